@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Gamev2.h"
 #include "console.h"
-
-// The game's own main, renamed for this build.
-int playVortanox();
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Tazzle's Vortanox v2.0: the title, the two menus, one battle and the replay
 // question, game after game, then the closing words once for every game.
+#include "Gamev2.h"
+
 #include "battle.h"
 #include "console.h"
 
@@ -75,7 +77,7 @@ void writeClosing() {
 
 }  // namespace
 
-int main() {
+int playVortanox() {
   // A count is all the closing needs to remember of the games played.
   unsigned long long gamesPlayed = 0;
   bool again = true;

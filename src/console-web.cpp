@@ -1,0 +1,61 @@
+// The console's host layer in WebAssembly: a JavaScript host does the input
+// and output, `Module.vortanoxHost` (web/host.js): standard input and output
+// under Node.js, or the terminal on the web page. Reading and the pause wait
+// for the player, so they suspend the game (Asyncify) until the host has
+// bytes or a key; writing never waits.
+#include <emscripten.h>
+
+#include <climits>
+
+#include "console-host.h"
+
+namespace {
+
+// Resolves to the number of bytes put at `buffer`, 0 once input has ended.
+EM_ASYNC_JS(int, webRead, (char* buffer, int capacity), {
+  const bytes = await Module.vortanoxHost.read(capacity);
+  HEAPU8.set(bytes, buffer);
+  return bytes.length;
+});
+
+EM_JS(int, webWrite, (const char* bytes, int length), {
+  return Module.vortanoxHost.write(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0;
+});
+
+EM_JS(int, webInputIsInteractive, (), {
+  return Module.vortanoxHost.isInteractive() ? 1 : 0;
+});
+
+// Resolves once the whole of one key has been pressed, unechoed.
+EM_ASYNC_JS(void, webTakeKey, (), {
+  await Module.vortanoxHost.takeKey();
+});
+
+int chunk(std::size_t length) {
+  return length > INT_MAX ? INT_MAX : static_cast<int>(length);
+}
+
+}  // namespace
+
+std::size_t hostRead(char* buffer, std::size_t capacity) {
+  return static_cast<std::size_t>(webRead(buffer, chunk(capacity)));
+}
+
+bool hostWrite(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const int part = chunk(length);
+    if (!webWrite(bytes, part)) return false;
+    bytes += part;
+    length -= static_cast<std::size_t>(part);
+  }
+  return true;
+}
+
+bool hostInputIsInteractive() { return webInputIsInteractive() != 0; }
+
+void hostWaitForKey() {
+  const char prompt[] = "Press any key to continue . . . ";
+  hostWrite(prompt, sizeof prompt - 1);
+  webTakeKey();
+  hostWrite("\n", 1);
+}
