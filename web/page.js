@@ -16,8 +16,8 @@ const { master, slave } = openpty();
 terminal.loadAddon(master);
 terminal.loadAddon(fit);
 terminal.open(document.getElementById('terminal'));
-fit.fit();
-addEventListener('resize', () => fit.fit());
+// The terminal fills its box, whatever changes the box's size.
+new ResizeObserver(() => fit.fit()).observe(document.getElementById('terminal'));
 terminal.focus();
 
 // Set by Ctrl-C: the game's reads find input ended and its writes find no
@@ -107,6 +107,20 @@ document.getElementById('again').addEventListener('click', () => {
   terminal.focus();
   play();
 });
+
+// For the browser test: the terminal's whole text, scrollback included, up to
+// the cursor, with the blanks never written left out; and its width.
+window.vortanoxScreen = () => {
+  const buffer = terminal.buffer.active;
+  let text = '';
+  for (let row = 0; row <= buffer.baseY + buffer.cursorY; row += 1) {
+    const line = buffer.getLine(row);
+    if (row > 0 && !line.isWrapped) text += '\n';
+    text += line.translateToString(true);
+  }
+  return text;
+};
+window.vortanoxColumns = () => terminal.cols;
 
 // The game's script, loaded after this one, takes its settings from here.
 window.Module = {
