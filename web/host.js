@@ -46,17 +46,20 @@ if (!Module.vortanoxHost && typeof process === 'object' && process.versions && p
         return tty.isatty(0);
       },
       // On a terminal: one key in raw mode, without echo. The bytes of one key
-      // arrive together, so one read takes the whole of it.
+      // arrive together, so one read takes the whole of it. Raw mode takes
+      // Ctrl-C as a key: it ends the game here as the terminal would.
       takeKey() {
         const terminal = new tty.ReadStream(0);
+        const key = new Uint8Array(16);
         terminal.setRawMode(true);
         try {
-          retrying(() => fs.readSync(0, new Uint8Array(16), 0, 16, null));
+          retrying(() => fs.readSync(0, key, 0, key.length, null));
         } catch (error) {
           // input has ended: the pause is over
         }
         terminal.setRawMode(false);
         terminal.destroy();
+        if (key[0] === 3) process.kill(process.pid, 'SIGINT');
       },
     };
   })();
