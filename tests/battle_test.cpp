@@ -109,6 +109,7 @@ TEST(OpponentTurn, TakesTheFirstFittingRuleAndOnlyOne) {
       {0, 6, 30, 0, 30, claw0Text},
       {1, 5, 5, 0, 5, clawText},  // the finishing blow comes before the heal
       {1, 6, 20, 1, 20, clawText},
+      {1, 6, 7, 6, 12, healOText},  // out of reach of his finishing blow
       {1, 20, 7, 20, 12, healOText},
       {1, 50, 8, 45, 8, clawText},
       {2, 50, 50, 45, 50, fireOText},

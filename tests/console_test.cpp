@@ -52,6 +52,8 @@ TEST(ReadNumber, ReadsAsTheStreamExtractorDoesAndStaysFailed) {
       {"2147483647 -2147483648\n", 2, "2147483647 -2147483648"},
       {"2147483648\n", 1, "fail"},
       {"-2147483649\n", 1, "fail"},
+      {"21474836470 1\n", 2, "fail fail"},  // reaches the limit, then goes on
+      {"-21474836480\n", 1, "fail"},
       {"", 2, "fail fail"},
       {"   \n\n", 1, "fail"},
       {std::string("\0" "5", 2), 1, "fail"},  // NUL is no white space

@@ -2,6 +2,7 @@
 // abandoned by the reader of its output, and played for a million turns.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,12 +33,17 @@ constexpr bool underSanitizer = false;
 constexpr bool underSanitizer = false;
 #endif
 
-// Starts the game with `in` and `out` as its standard input and output and,
-// when `stackBytes` is not 0, that much stack at most.
+// Starts the game with `in` and `out` as its standard input and output (no
+// standard input at all when `in` is -1) and, when `stackBytes` is not 0, that
+// much stack at most.
 pid_t startGame(int in, int out, rlim_t stackBytes = 0) {
   const pid_t game = fork();
   if (game == 0) {
-    dup2(in, STDIN_FILENO);
+    if (in < 0) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(in, STDIN_FILENO);
+    }
     dup2(out, STDOUT_FILENO);
     if (stackBytes != 0) {
       const rlimit stack{stackBytes, stackBytes};
@@ -121,6 +127,43 @@ TEST(Pipes, TheGameEndsPromptlyWhenItsOutputCannotBeWritten) {
     ASSERT_TRUE(gotStatus) << pipeline;
     EXPECT_STREQ(status, "0\n") << pipeline;
   }
+}
+
+// Everything the game writes on `output` until it closes, or until no byte
+// has come for `seconds`.
+std::string everythingFrom(int output, int seconds) {
+  std::string text;
+  pollfd ready{output, POLLIN, 0};
+  char chunk[4096];
+  ssize_t got = 0;
+  while (poll(&ready, 1, seconds * 1000) == 1 &&
+         (got = read(output, chunk, sizeof chunk)) > 0) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+TEST(Input, InputThatCannotBeReadPlaysAsEmptyInput) {
+  // No standard input at all, and a folder in its place: every read fails at
+  // once, and the game winds down as at the end of input.
+  const int folder = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  for (const int in : {-1, folder}) {
+    SCOPED_TRACE(in < 0 ? "standard input closed" : "a folder as standard input");
+    int fromGame[2];
+    ASSERT_EQ(pipe(fromGame), 0);
+    const pid_t game = startGame(in, fromGame[1]);
+    ASSERT_GT(game, 0);
+    close(fromGame[1]);
+    const std::string screen = everythingFrom(fromGame[0], 10);
+    close(fromGame[0]);
+    kill(game, SIGKILL);  // if it still runs, it hangs
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(screen, fileText(VORTANOX_TRANSCRIPTS "/empty-input.out"));
+  }
+  close(folder);
 }
 
 // A figure of the game's memory in KiB from /proc, as the kernel counts it

@@ -240,6 +240,39 @@ TEST_F(TerminalGame, EachPauseWaitsForOneWholeKey) {
   expectModesAsBefore();
 }
 
+// Keys typed at the title's pause together with the answers to both menus,
+// in one write, as a quick player types: the pause must take the whole key
+// and nothing after it, and write nothing but its line end.
+TEST_F(TerminalGame, APauseTakesTheWholeKeyAndNotABitMore) {
+  const char* const keys[] = {
+      "q", "\x7f",                           // one byte
+      "\xc0\x80", "\xdf\xbf",                // two bytes: the lowest and highest lead
+      "\xe0\xa0\x80", "\xef\xbf\xbd",        // three
+      "\xf0\x90\x80\x80", "\xf0\x9f\x98\x80",  // four: the lowest, an emoji
+      "\x1b[A", "\x1b[1;5A", "\x1b[2~",       // escape sequences: arrows, Insert,
+      "\x1b[@", "\x1b[~",                     // and the lowest and highest final byte
+      "\x1bOP",                               // F1 as some terminals send it
+      "\x1bx",                                // Alt-x
+  };
+  for (const char* key : keys) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+    tcflush(slave, TCIOFLUSH);
+    start();
+    ASSERT_TRUE(waitFor(pausePrompt));
+    const std::size_t afterPause = seen;
+    ASSERT_TRUE(staysQuiet(50));
+    type(std::string(key) + "1 1\n");
+    const std::string nextScreen = "\r\nChoose Your Weapon:\r\n";
+    ASSERT_TRUE(waitFor(nextScreen));
+    EXPECT_EQ(screen.substr(afterPause, nextScreen.size()), nextScreen)
+        << "more than a line end after the key";
+    EXPECT_TRUE(waitFor("Get Ready!\r\n" + std::string(pausePrompt)))
+        << "the answers did not both arrive whole";
+    type("\x03");
+    endingStatus();
+  }
+}
+
 struct Ending {
   const char* how;
   const char* key;  // typed at the pause, or sent with kill() when null
