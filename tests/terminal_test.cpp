@@ -53,12 +53,38 @@ class TerminalGame : public ::testing::Test {
     }
   }
 
+  // The game in the background of its terminal, as `vortanox &` runs it,
+  // with the signals that would stop it there ignored: every read of the
+  // terminal fails. `game` is the session leader, which ends as the game did.
+  void startInBackground() {
+    screen.clear();
+    seen = 0;
+    game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      const pid_t player = fork();
+      if (player == 0) {
+        setpgid(0, 0);
+        signal(SIGTTIN, SIG_IGN);
+        signal(SIGTTOU, SIG_IGN);
+        runGameOn(slave, master);
+      }
+      int status = 0;
+      waitpid(player, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+
   // The game as an interactive shell runs it: in a process group of its own,
   // in the foreground of the terminal, under a session leader (`game` here)
-  // that tells of each stop of the game on `reports`, continues it in the
-  // foreground on a byte from `orders`, and ends by telling how it ended:
-  // '0' for exit status 0.
-  void startUnderJobControl() {
+  // that tells of each stop of the game on `reports`, continues it on a byte
+  // from `orders` (in the foreground, or with 'b' in the background, as `bg`
+  // does), and ends by telling how it ended: '0' for exit status 0. With
+  // `readsFailInBackground`, the game ignores SIGTTIN: a read in the
+  // background fails instead of stopping it.
+  void startUnderJobControl(bool readsFailInBackground = false) {
     int reportPipe[2];
     int orderPipe[2];
     int readyPipe[2];
@@ -75,6 +101,7 @@ class TerminalGame : public ::testing::Test {
       if (player == 0) {
         setpgid(0, 0);
         signal(SIGTTOU, SIG_DFL);
+        if (readsFailInBackground) signal(SIGTTIN, SIG_IGN);
         char go = 0;
         (void)!read(readyPipe[0], &go, 1);  // until the terminal is ours
         runGameOn(slave, master);
@@ -89,7 +116,7 @@ class TerminalGame : public ::testing::Test {
           (void)!write(reportPipe[1], "S", 1);
           char order = 0;
           if (read(orderPipe[0], &order, 1) != 1) _exit(1);
-          tcsetpgrp(slave, player);
+          tcsetpgrp(slave, order == 'b' ? getpgrp() : player);
           kill(-player, SIGCONT);
           continue;
         }
@@ -271,6 +298,68 @@ TEST_F(TerminalGame, APauseTakesTheWholeKeyAndNotABitMore) {
     type("\x03");
     endingStatus();
   }
+}
+
+TEST_F(TerminalGame, AKeyCutShortStillEndsThePause) {
+  // Esc alone, and the first bytes of an arrow and of a letter: the pause
+  // waits a moment for the rest, then takes what came as the key.
+  const char* const keys[] = {"\x1b", "\x1b[1", "\xe2\x82"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+    tcflush(slave, TCIOFLUSH);
+    start();
+    ASSERT_TRUE(waitFor(pausePrompt));
+    type(key);
+    ASSERT_TRUE(waitFor("Choose:", 2000)) << "the pause did not end";
+    type("1 1\n");
+    EXPECT_TRUE(waitFor("Get Ready!\r\n" + std::string(pausePrompt)));
+    type("\x03");
+    endingStatus();
+  }
+}
+
+TEST_F(TerminalGame, InputEndedRightAfterANumberLeavesNoPauseWaiting) {
+  start();
+  ASSERT_TRUE(waitFor(pausePrompt));
+  type("k");
+  ASSERT_TRUE(waitFor("Choose:"));
+  type("1 1\n");
+  ASSERT_TRUE(waitFor(pausePrompt));
+  type("k");
+  ASSERT_TRUE(waitFor(pausePrompt));
+  type("k");
+  ASSERT_TRUE(waitFor("Choose:"));
+  type("4\x04\x04");  // the number, then the end of input
+  ASSERT_TRUE(waitFor("(1=Yes or 2=No):"));
+  ASSERT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"));
+  const int status = endingStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(screen.find(pausePrompt, seen), std::string::npos);
+  expectModesAsBefore();
+}
+
+TEST_F(TerminalGame, InTheBackgroundEveryReadFailsAndTheGameEnds) {
+  startInBackground();
+  ASSERT_TRUE(waitFor(pausePrompt));
+  ASSERT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"))
+      << "a read that fails at a pause must end the pause, and the game";
+  const int status = endingStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expectModesAsBefore();
+}
+
+TEST_F(TerminalGame, SentToTheBackgroundWhereNoReadCanSucceedTheGameEnds) {
+  startUnderJobControl(true);
+  ASSERT_TRUE(waitFor(pausePrompt));
+  type("k");
+  ASSERT_TRUE(waitFor("Choose:"));
+  type("2\n");
+  ASSERT_TRUE(waitFor("Choose:"));
+  type("\x1a");  // Ctrl-Z at a question, then `bg`
+  ASSERT_EQ(nextReport(), 'S');
+  ASSERT_EQ(write(orders, "b", 1), 1);
+  EXPECT_EQ(nextReport(), '0') << "the game must end, reading nothing it had read before";
+  EXPECT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"));
 }
 
 struct Ending {
