@@ -67,11 +67,19 @@ bool endsWith(const std::string& text, const std::string& end) {
          text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-TEST(Driver, EveryPromptIsOnScreenBeforeTheGameWaits) {
+// Plays the road of one game through pipes, each answer sent only once its
+// prompt has arrived. With `nonBlocking`, the game's ends of both pipes are
+// non-blocking, as a careless parent may leave them: the game must wait on
+// them all the same.
+void playTheRoadPromptByPrompt(bool nonBlocking) {
   int toGame[2];
   int fromGame[2];
   ASSERT_EQ(pipe(toGame), 0);
   ASSERT_EQ(pipe(fromGame), 0);
+  if (nonBlocking) {
+    ASSERT_EQ(fcntl(toGame[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(fcntl(fromGame[1], F_SETFL, O_NONBLOCK), 0);
+  }
   const pid_t game = startGame(toGame[0], fromGame[1]);
   ASSERT_GT(game, 0);
   close(toGame[0]);
@@ -106,6 +114,12 @@ TEST(Driver, EveryPromptIsOnScreenBeforeTheGameWaits) {
   EXPECT_EQ(answered, answers.size());
   EXPECT_EQ(screen, fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.out"));
 }
+
+TEST(Driver, EveryPromptIsOnScreenBeforeTheGameWaits) {
+  playTheRoadPromptByPrompt(false);
+}
+
+TEST(Driver, InputLeftNonBlockingIsWaitedOn) { playTheRoadPromptByPrompt(true); }
 
 TEST(Pipes, TheGameEndsPromptlyWhenItsOutputCannotBeWritten) {
   // Endless heals against the easy opponent would play forever; with nobody
