@@ -17,6 +17,7 @@ screen, and presses a key at each pause. Shows that:
     transcript byte for byte.
 Never touches the terminal it is run from.
 """
+import difflib
 import os
 import pty
 import re
@@ -149,7 +150,6 @@ def main():
     played = PAUSE_PROMPT.sub("", game.screen())
     played = re.sub(f"({ANSWER_PROMPT.pattern})-?[0-9]+\n", r"\1", played)
     if played != expected:
-        import difflib
         print("".join(difflib.unified_diff(
             expected.splitlines(True), played.splitlines(True),
             "transcript", "console")))
