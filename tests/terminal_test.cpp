@@ -83,8 +83,10 @@ class TerminalGame : public ::testing::Test {
   // from `orders` (in the foreground, or with 'b' in the background, as `bg`
   // does), and ends by telling how it ended: '0' for exit status 0. With
   // `readsFailInBackground`, the game ignores SIGTTIN: a read in the
-  // background fails instead of stopping it.
-  void startUnderJobControl(bool readsFailInBackground = false) {
+  // background fails instead of stopping it. With `underNohup`, the session
+  // ignores SIGHUP and outlives its terminal.
+  void startUnderJobControl(bool readsFailInBackground = false,
+                            bool underNohup = false) {
     int reportPipe[2];
     int orderPipe[2];
     int readyPipe[2];
@@ -97,6 +99,7 @@ class TerminalGame : public ::testing::Test {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
       signal(SIGTTOU, SIG_IGN);  // to hand the terminal over
+      if (underNohup) signal(SIGHUP, SIG_IGN);
       const pid_t player = fork();
       if (player == 0) {
         setpgid(0, 0);
@@ -106,6 +109,7 @@ class TerminalGame : public ::testing::Test {
         (void)!read(readyPipe[0], &go, 1);  // until the terminal is ours
         runGameOn(slave, master);
       }
+      close(master);  // the terminal's far end belongs to the test alone
       setpgid(player, player);
       tcsetpgrp(slave, player);
       (void)!write(readyPipe[1], "g", 1);
@@ -360,6 +364,27 @@ TEST_F(TerminalGame, SentToTheBackgroundWhereNoReadCanSucceedTheGameEnds) {
   ASSERT_EQ(write(orders, "b", 1), 1);
   EXPECT_EQ(nextReport(), '0') << "the game must end, reading nothing it had read before";
   EXPECT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"));
+}
+
+TEST_F(TerminalGame, UnderNohupATerminalThatGoesAwayAtAPauseEndsTheGame) {
+  startUnderJobControl(false, true);
+  ASSERT_TRUE(waitFor(pausePrompt));
+  ASSERT_TRUE(staysQuiet(100));
+  type("\x1a");  // first a stop and a continue, which interrupt the wait
+  ASSERT_EQ(nextReport(), 'S');
+  ASSERT_EQ(write(orders, "c", 1), 1);
+  bool waitingForAKey = false;
+  for (int tries = 0; tries < 200 && !waitingForAKey; ++tries) {
+    termios now{};
+    tcgetattr(slave, &now);
+    waitingForAKey = (now.c_lflag & (ICANON | ECHO)) == 0;
+    if (!waitingForAKey) usleep(10000);
+  }
+  ASSERT_TRUE(waitingForAKey);
+  ASSERT_TRUE(staysQuiet(100));
+  close(master);  // the terminal goes away
+  master = -1;
+  EXPECT_EQ(nextReport(), '0') << "the game must end when its terminal has gone";
 }
 
 struct Ending {
