@@ -41,7 +41,11 @@ class TerminalGame : public ::testing::Test {
   }
 
   // The game alone in a session of its own, as the terminal's controller.
-  void start() {
+  // With `inBackground`, as `vortanox &` runs it: in the background of its
+  // terminal under a session leader (`game` then), which ends as the game
+  // did, and with the signals that would stop it there ignored, so that every
+  // read of the terminal fails.
+  void start(bool inBackground = false) {
     screen.clear();
     seen = 0;
     game = fork();
@@ -49,21 +53,7 @@ class TerminalGame : public ::testing::Test {
     if (game == 0) {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
-      runGameOn(slave, master);
-    }
-  }
-
-  // The game in the background of its terminal, as `vortanox &` runs it,
-  // with the signals that would stop it there ignored: every read of the
-  // terminal fails. `game` is the session leader, which ends as the game did.
-  void startInBackground() {
-    screen.clear();
-    seen = 0;
-    game = fork();
-    ASSERT_GE(game, 0);
-    if (game == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
+      if (!inBackground) runGameOn(slave, master);
       const pid_t player = fork();
       if (player == 0) {
         setpgid(0, 0);
@@ -196,6 +186,18 @@ class TerminalGame : public ::testing::Test {
     }
     ADD_FAILURE() << "the game did not end";
     return -1;
+  }
+
+  // Whether, within 2 s, the terminal is in the pause's key mode (no
+  // canonical lines, no echo), as after a continued game takes it again.
+  bool inKeyModeAgain() {
+    for (int tries = 0; tries < 200; ++tries) {
+      termios now{};
+      tcgetattr(slave, &now);
+      if ((now.c_lflag & (ICANON | ECHO)) == 0) return true;
+      usleep(10000);
+    }
+    return false;
   }
 
   void expectModesAsBefore() {
@@ -343,7 +345,7 @@ TEST_F(TerminalGame, InputEndedRightAfterANumberLeavesNoPauseWaiting) {
 }
 
 TEST_F(TerminalGame, InTheBackgroundEveryReadFailsAndTheGameEnds) {
-  startInBackground();
+  start(true);
   ASSERT_TRUE(waitFor(pausePrompt));
   ASSERT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"))
       << "a read that fails at a pause must end the pause, and the game";
@@ -373,14 +375,7 @@ TEST_F(TerminalGame, UnderNohupATerminalThatGoesAwayAtAPauseEndsTheGame) {
   type("\x1a");  // first a stop and a continue, which interrupt the wait
   ASSERT_EQ(nextReport(), 'S');
   ASSERT_EQ(write(orders, "c", 1), 1);
-  bool waitingForAKey = false;
-  for (int tries = 0; tries < 200 && !waitingForAKey; ++tries) {
-    termios now{};
-    tcgetattr(slave, &now);
-    waitingForAKey = (now.c_lflag & (ICANON | ECHO)) == 0;
-    if (!waitingForAKey) usleep(10000);
-  }
-  ASSERT_TRUE(waitingForAKey);
+  ASSERT_TRUE(inKeyModeAgain());
   ASSERT_TRUE(staysQuiet(100));
   close(master);  // the terminal goes away
   master = -1;
@@ -431,14 +426,7 @@ TEST_F(TerminalGame, CtrlZAtAPauseRestoresTheTerminalAndTheWaitGoesOn) {
   expectModesAsBefore();  // put back before stopping
 
   ASSERT_EQ(write(orders, "c", 1), 1);
-  bool waitingForAKey = false;
-  for (int tries = 0; tries < 200 && !waitingForAKey; ++tries) {
-    termios now{};
-    tcgetattr(slave, &now);
-    waitingForAKey = (now.c_lflag & (ICANON | ECHO)) == 0;
-    if (!waitingForAKey) usleep(10000);
-  }
-  EXPECT_TRUE(waitingForAKey) << "the pause did not take the terminal again";
+  EXPECT_TRUE(inKeyModeAgain()) << "the pause did not take the terminal again";
   EXPECT_TRUE(staysQuiet(100)) << "the pause ended without a key";
   type("k");
   ASSERT_TRUE(waitFor("Choose Your Weapon:"));
