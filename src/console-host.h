@@ -19,6 +19,7 @@ bool hostWrite(const char* bytes, std::size_t length);
 bool hostInputIsInteractive();
 
 // The pause on an interactive input: prompt, wait for one key, end the line.
-void hostWaitForKey();
+// Returns false when the output could not take the prompt or the line end.
+bool hostWaitForKey();
 
 #endif  // VORTANOX_CONSOLE_HOST_H_

@@ -30,6 +30,15 @@ void ignoreBrokenPipe() {
   ignored = true;
 }
 
+// Retries a call that a signal interrupted before it could do anything.
+template <typename Call>
+auto unlessInterrupted(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
 // --- The pause -------------------------------------------------------------
 //
 // While the pause waits, the terminal is in `keyMode`; `savedMode` is the mode
@@ -43,8 +52,12 @@ volatile sig_atomic_t modeChanged = 0;
 
 const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+void setMode(const termios& mode) {
+  unlessInterrupted([&] { return tcsetattr(STDIN_FILENO, TCSANOW, &mode); });
+}
+
 void putModeBack() {
-  if (modeChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+  if (modeChanged) setMode(savedMode);
 }
 
 void setHandler(int signal, void (*handler)(int)) {
@@ -60,6 +73,26 @@ void unblock(int signal) {
   sigemptyset(&set);
   sigaddset(&set, signal);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Changes the terminal's mode and the flag that records the change as one
+// step: a signal that comes meanwhile is held until both are done, so its
+// handler never finds the one without the other.
+void switchMode(bool toKeyMode) {
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (const int signal : endingSignals) sigaddset(&held, signal);
+  sigaddset(&held, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  if (toKeyMode) {
+    modeChanged = 1;
+    setMode(keyMode);
+  } else {
+    putModeBack();
+    modeChanged = 0;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Puts the terminal back, then dies by the same signal.
@@ -79,7 +112,7 @@ void onStopSignal(int signal) {
   unblock(signal);
   raise(signal);
   setHandler(signal, onStopSignal);
-  if (modeChanged) tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+  if (modeChanged) setMode(keyMode);
   errno = savedErrno;
 }
 
@@ -126,9 +159,13 @@ bool readByteWaiting(unsigned char& byte) {
 // Reads one more byte of a key that is being sent: the terminal sends all the
 // bytes of one key together, so a short wait is enough.
 bool readByteOfSameKey(unsigned char& byte) {
-  pollfd ready{STDIN_FILENO, POLLIN, 0};
-  if (poll(&ready, 1, 50) != 1) return false;
-  return read(STDIN_FILENO, &byte, 1) == 1;
+  for (;;) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (unlessInterrupted([&] { return poll(&ready, 1, 50); }) != 1) return false;
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return true;
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) return false;
+  }
 }
 
 // Takes the whole of one key press: a plain byte, a UTF-8 letter, or an
@@ -184,22 +221,20 @@ bool hostWrite(const char* bytes, std::size_t length) {
 
 bool hostInputIsInteractive() { return isatty(STDIN_FILENO) == 1; }
 
-void hostWaitForKey() {
+bool hostWaitForKey() {
   const char prompt[] = "Press any key to continue . . . ";
-  hostWrite(prompt, sizeof prompt - 1);
-  if (tcgetattr(STDIN_FILENO, &savedMode) == 0) {
+  if (!hostWrite(prompt, sizeof prompt - 1)) return false;
+  if (unlessInterrupted([] { return tcgetattr(STDIN_FILENO, &savedMode); }) == 0) {
     keyMode = savedMode;
     keyMode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
     Dispositions previous;
     takeOverSignals(previous);
-    modeChanged = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+    switchMode(true);
     readKey();
-    putModeBack();
-    modeChanged = 0;
+    switchMode(false);
     giveBackSignals(previous);
   }
-  hostWrite("\n", 1);
+  return hostWrite("\n", 1);
 }

@@ -53,9 +53,9 @@ bool hostWrite(const char* bytes, std::size_t length) {
 
 bool hostInputIsInteractive() { return webInputIsInteractive() != 0; }
 
-void hostWaitForKey() {
+bool hostWaitForKey() {
   const char prompt[] = "Press any key to continue . . . ";
-  hostWrite(prompt, sizeof prompt - 1);
+  if (!hostWrite(prompt, sizeof prompt - 1)) return false;
   webTakeKey();
-  hostWrite("\n", 1);
+  return hostWrite("\n", 1);
 }

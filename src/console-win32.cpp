@@ -40,10 +40,12 @@ bool hostInputIsInteractive() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
-void hostWaitForKey() {
+bool hostWaitForKey() {
   // PAUSE on a pipe would read bytes of the script itself, so this is reached
-  // only on a console.
+  // only on a console. The command interpreter writes its own prompt, and
+  // tells nothing of how that went.
   std::fflush(stdout);
   const int ignored = std::system("PAUSE");
   (void)ignored;
+  return true;
 }

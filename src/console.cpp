@@ -50,12 +50,17 @@ bool fail() {
   return false;
 }
 
+// Once output has failed, the game can no longer be seen: nothing more is
+// written, even where the output could take bytes again, and input counts as
+// ended, so that the game winds down.
+void loseOutput() {
+  outputGone = true;
+  input.over = true;
+}
+
 void writeBytes(const char* bytes, std::size_t length) {
   if (outputGone) return;
-  if (!hostWrite(bytes, length)) {
-    outputGone = true;
-    input.over = true;
-  }
+  if (!hostWrite(bytes, length)) loseOutput();
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ bool readNumber(int& target) {
 void pauseForKey() {
   if (input.over) return;
   if (input.interactive < 0) input.interactive = hostInputIsInteractive();
-  if (input.interactive) hostWaitForKey();
+  if (input.interactive && !hostWaitForKey()) loseOutput();
 }
 
 void restartConsole() {

@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace {
 
@@ -37,30 +38,10 @@ constexpr bool underSanitizer = false;
 // standard input at all when `in` is -1) and, when `stackBytes` is not 0, that
 // much stack at most.
 pid_t startGame(int in, int out, rlim_t stackBytes = 0) {
-  const pid_t game = fork();
-  if (game == 0) {
-    if (in < 0) {
-      close(STDIN_FILENO);
-    } else {
-      dup2(in, STDIN_FILENO);
-    }
-    dup2(out, STDOUT_FILENO);
-    if (stackBytes != 0) {
-      const rlimit stack{stackBytes, stackBytes};
-      setrlimit(RLIMIT_STACK, &stack);
-    }
-    execl(VORTANOX_GAME, VORTANOX_GAME, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return game;
+  return child::startGame({in, out, STDERR_FILENO, {}, stackBytes});
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using child::fileText;
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() &&
@@ -132,7 +113,7 @@ TEST(Pipes, TheGameEndsPromptlyWhenItsOutputCannotBeWritten) {
   };
   for (const char* pipeline : pipelines) {
     const std::string command = std::string("bash -c '") + pipeline +
-                                "; echo \"${PIPESTATUS[1]}\"' " VORTANOX_GAME;
+                                "; echo \"${PIPESTATUS[1]}\"' " + child::gamePath();
     std::FILE* shell = popen(command.c_str(), "r");
     ASSERT_NE(shell, nullptr);
     char status[32] = {};
