@@ -319,7 +319,7 @@ class OnTheTerminal : public TerminalGame {
  protected:
   // Plays the road of one game, answering each prompt as it appears: the next
   // answer at a question; at a pause an arrow key once the terminal is in key
-  // mode, or, if it never gets there, the arrow and a line end.
+  // mode or, if it does not get there soon, a line end.
   Outcome play(const std::string& fault, unsigned jobControl = PlainJobControl) {
     scratch.clear();
     tcsetattr(slave, TCSANOW, &before);
@@ -353,7 +353,7 @@ class OnTheTerminal : public TerminalGame {
       if (inKeyMode()) {
         type(arrowUp);
       } else if (std::chrono::steady_clock::now() > keyModeDeadline) {
-        type(arrowUp + "\n");
+        type("\n");  // one byte, one key, and a whole line where lines are read
       } else {
         return;
       }
@@ -373,7 +373,7 @@ class OnTheTerminal : public TerminalGame {
     seen = first + asked.size();
     if (asked == pausePrompt) {
       keyWanted = true;
-      keyModeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      keyModeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
     } else if (answered < roadAnswers.size()) {
       type(roadAnswers[answered++] + "\n");
     }

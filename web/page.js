@@ -43,25 +43,7 @@ function typed() {
   return new Promise((resolve) => { waiting = resolve; });
 }
 
-// Takes the bytes of one key: a plain byte, a UTF-8 letter, or an escape
-// sequence (arrows, function keys). The terminal hands over a key's bytes
-// together, so the rest of a key is there when its first byte is.
-function takeOneKey() {
-  const next = () => (slave.readable ? slave.read(1)[0] : undefined);
-  let byte = next();
-  if (byte === 0x1b) {
-    byte = next();
-    if (byte === 0x5b) {  // '[': parameters, then a final byte from '@' to '~'
-      do byte = next(); while (byte !== undefined && (byte < 0x40 || byte > 0x7e));
-    } else if (byte === 0x4f) {  // 'O' and one more
-      next();
-    }
-    return;
-  }
-  let continuation = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
-  while (continuation-- > 0) next();
-}
-
+// The game's host on the page (see host-contract.js).
 const pageHost = {
   async read(capacity) {
     await typed();
@@ -81,7 +63,12 @@ const pageHost = {
     slave.ioctl('TCSETS', new Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
       ordinary.lflag & ~(Flags.ICANON | Flags.ECHO), ordinary.cc));
     await typed();
-    if (!interrupted) takeOneKey();
+    if (!interrupted) {
+      // The terminal hands over a key's bytes together: the rest of a key is
+      // there when its first byte is.
+      const next = () => (slave.readable ? slave.read(1)[0] : undefined);
+      Module.vortanoxTakeOneKey(next(), next);
+    }
     slave.ioctl('TCSETS', ordinary);
   },
 };
