@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dup2(script, STDIN_FILENO);
   dup2(screen, STDOUT_FILENO);
 
-  restartConsole();
-  if (playVortanox() != 0) std::abort();
+  vortanox::restartConsole();
+  if (vortanox::playVortanox() != 0) std::abort();
 
   if (lseek(screen, 0, SEEK_CUR) > outputBound(size)) std::abort();
   return 0;

@@ -5,6 +5,8 @@
 #include "battle.h"
 #include "console.h"
 
+namespace vortanox {
+
 namespace {
 
 // An opponent outside the menu has no health to lose: its battle ends after
@@ -90,3 +92,5 @@ int playVortanox() {
   for (unsigned long long game = 0; game < gamesPlayed; ++game) writeClosing();
   return 0;
 }
+
+}  // namespace vortanox

@@ -5,6 +5,8 @@
 
 #include "console.h"
 
+namespace vortanox {
+
 namespace {
 
 bool isKnownOpponent(int opponent) { return opponent >= 0 && opponent <= 3; }
@@ -301,3 +303,5 @@ void runBattle(int weapon, int opponent, int playerHealth, int opponentHealth,
     state = his.state;
   }
 }
+
+}  // namespace vortanox

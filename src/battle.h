@@ -1,14 +1,17 @@
 // The battle: the alternation of turns, the player's actions and the
 // opponents' tactics.
 //
-// Every action takes the state values it needs by value and returns the new
-// health of its target, which the calling turn stores. Nothing is random: the
+// Every action takes a fixed list of state values by value, the same for
+// every action of its kind whether it uses each value or not, and returns the
+// new health of its target, which the calling turn stores. Nothing is random: the
 // same state and the same choices always give the same battle. Health values
 // saturate at the limits of int instead of overflowing, and the turn counter
 // goes from 2147483646 back to 1 (a multiple of 6, so the sword's every third
 // turn and the brothers' alternation keep in step).
 #ifndef VORTANOX_BATTLE_H_
 #define VORTANOX_BATTLE_H_
+
+namespace vortanox {
 
 // Weapons: 1 axe, 2 sword, 3 bow; any other number never strikes.
 // Opponents: 0 the Halvek Brothers, 1 Dask Ulverin, 2 Jorvi Pellick,
@@ -83,5 +86,7 @@ int healO(int opponent, int playerHealth, int opponentHealth);  // +5
 int changedHealth(int health, int change);
 // The turn after `turn`: one more, and 1 after 2147483646.
 int nextTurn(int turn);
+
+}  // namespace vortanox
 
 #endif  // VORTANOX_BATTLE_H_

@@ -1,10 +1,23 @@
-// The host layer of the console: the little that differs between POSIX and
-// Windows. console.cpp builds the four console operations on these; exactly
-// one of console-posix.cpp and console-win32.cpp is linked.
+// The host layer of the console: the little that differs from one platform
+// to another. console.cpp builds the four console operations on these four
+// functions and on nothing else of the platform.
+//
+// Exactly one host file is compiled into the game, picked by CMake
+// (`vortanox_console_host` in CMakeLists.txt): console-posix.cpp on Linux and
+// other POSIX systems, console-win32.cpp on Windows, and console-web.cpp for
+// WebAssembly, where a JavaScript host does the work (its contract is in
+// web/host-contract.js). A new host is one more file defining these four
+// functions, and one more branch there. Whatever happens, a host never writes
+// to standard error, never throws and never ends the program itself (but for
+// the effect of a signal such as Ctrl-C); it holds no memory that grows with
+// the game; and once input or output can no longer work, it says so (0 or
+// false) rather than wait or retry for ever.
 #ifndef VORTANOX_CONSOLE_HOST_H_
 #define VORTANOX_CONSOLE_HOST_H_
 
 #include <cstddef>
+
+namespace vortanox {
 
 // Reads up to `capacity` bytes of standard input into `buffer`, waiting until
 // some arrive. Returns how many, or 0 when input has ended or cannot be read.
@@ -18,8 +31,13 @@ bool hostWrite(const char* bytes, std::size_t length);
 // host: the console asks once and remembers.
 bool hostInputIsInteractive();
 
-// The pause on an interactive input: prompt, wait for one key, end the line.
-// Returns false when the output could not take the prompt or the line end.
+// The pause on an interactive input: prompt, wait for one whole key (the
+// bytes of an escape sequence or a UTF-8 letter together, and not a byte
+// more), end the line, and leave the terminal exactly as it was, even when a
+// signal ends or stops the game meanwhile. Returns false when the output
+// could not take the prompt or the line end.
 bool hostWaitForKey();
+
+}  // namespace vortanox
 
 #endif  // VORTANOX_CONSOLE_HOST_H_

@@ -9,6 +9,8 @@
 
 #include "console-host.h"
 
+namespace vortanox {
+
 namespace {
 
 // Waits until `fd` is ready for `events` again after EAGAIN, for descriptors
@@ -169,7 +171,8 @@ bool readByteOfSameKey(unsigned char& byte) {
 }
 
 // Takes the whole of one key press: a plain byte, a UTF-8 letter, or an
-// escape sequence (arrows, function keys, Alt with a key).
+// escape sequence (arrows, function keys, Alt with a key). The page and node
+// take a key by the same rule (vortanoxTakeOneKey, web/host-contract.js).
 void readKey() {
   unsigned char byte = 0;
   if (!readByteWaiting(byte)) return;
@@ -238,3 +241,5 @@ bool hostWaitForKey() {
   }
   return hostWrite("\n", 1);
 }
+
+}  // namespace vortanox

@@ -10,6 +10,8 @@
 
 #include "console-host.h"
 
+namespace vortanox {
+
 namespace {
 
 // Resolves to the number of bytes put at `buffer`, 0 once input has ended.
@@ -60,3 +62,5 @@ bool hostWaitForKey() {
   webTakeKey();
   return hostWrite("\n", 1);
 }
+
+}  // namespace vortanox

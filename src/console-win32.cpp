@@ -10,6 +10,8 @@
 
 #include "console-host.h"
 
+namespace vortanox {
+
 namespace {
 
 unsigned chunk(std::size_t length) {
@@ -49,3 +51,5 @@ bool hostWaitForKey() {
   (void)ignored;
   return true;
 }
+
+}  // namespace vortanox

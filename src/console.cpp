@@ -5,6 +5,8 @@
 
 #include "console-host.h"
 
+namespace vortanox {
+
 namespace {
 
 // Standard input as the game has read it so far. Bytes are taken from the host
@@ -124,3 +126,5 @@ void restartConsole() {
   input.interactive = -1;
   outputGone = false;
 }
+
+}  // namespace vortanox

@@ -8,6 +8,8 @@
 #ifndef VORTANOX_CONSOLE_H_
 #define VORTANOX_CONSOLE_H_
 
+namespace vortanox {
+
 // Writes `text` to standard output exactly as given, adding nothing.
 // When the reader of the output has gone away, the game can no longer be
 // seen: the write is dropped and input counts as ended from then on, so the
@@ -43,8 +45,12 @@ bool readNumber(int& target);
 // does the wait.
 void pauseForKey();
 
-// Forgets all buffered and failed input and what was learnt about the host,
-// as at program start. For running several games in one process (tests).
+// Forgets all buffered and failed input, failed output and what was learnt
+// about the host, as at program start. For playing several runs in one
+// process: the fuzz target plays one per input, the web page one per "New
+// game", and the unit tests one per case.
 void restartConsole();
+
+}  // namespace vortanox
 
 #endif  // VORTANOX_CONSOLE_H_

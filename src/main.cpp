@@ -1,4 +1,4 @@
 // The program: one run of the game sequence.
 #include "Gamev2.h"
 
-int main() { return playVortanox(); }
+int main() { return vortanox::playVortanox(); }

@@ -6,6 +6,6 @@
 #include "console.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE int playOnPage() {
-  restartConsole();
-  return playVortanox();
+  vortanox::restartConsole();
+  return vortanox::playVortanox();
 }

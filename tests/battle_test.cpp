@@ -7,6 +7,8 @@
 
 #include "play.h"
 
+namespace vortanox {
+
 namespace {
 
 enum class Action { axe, sword, bow, fire, heal };
@@ -236,3 +238,5 @@ TEST(Limits, TheTurnCounterWrapsInStep) {
 }
 
 }  // namespace
+
+}  // namespace vortanox

@@ -8,6 +8,8 @@
 
 #include "play.h"
 
+namespace vortanox {
+
 namespace {
 
 // What each of `reads` successive reads gave: the number, or "fail". A failed
@@ -99,3 +101,5 @@ TEST(Pause, OnAFileWritesAndReadsNothing) {
 }
 
 }  // namespace
+
+}  // namespace vortanox

@@ -7,6 +7,8 @@
 
 #include "console.h"
 
+namespace vortanox {
+
 namespace {
 
 // Points descriptor `fd` at `file` until destroyed.
@@ -49,3 +51,5 @@ std::string played(const std::string& script, const std::function<void()>& call)
   std::fclose(out);
   return written;
 }
+
+}  // namespace vortanox

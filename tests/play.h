@@ -6,9 +6,13 @@
 #include <functional>
 #include <string>
 
+namespace vortanox {
+
 // Runs `call` with standard input reading `script` (a file, so the pauses
 // never wait) and standard output going to a file, from a fresh console.
 // Returns the bytes written.
 std::string played(const std::string& script, const std::function<void()>& call);
+
+}  // namespace vortanox
 
 #endif  // VORTANOX_TESTS_PLAY_H_
