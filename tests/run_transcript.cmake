@@ -4,10 +4,11 @@ cmake_minimum_required(VERSION 3.20)
 #
 #   cmake -DGAME=<executable> -DSCRIPT=<input> -DEXPECTED=<transcript>
 #         -DACTUAL=<file to keep the output in> [-DEMULATOR="<runner> <args>"]
-#         [-DEOL=crlf] [-DPIPE=ON] -P run_transcript.cmake
+#         [-DEOL=crlf] [-DPIPE=ON] [-DUPDATE=ON] -P run_transcript.cmake
 #
 # The script is the game's standard input as a file or, with PIPE=ON, through
-# a pipe.
+# a pipe. With UPDATE=ON the output becomes the transcript instead of being
+# compared with it (the update_transcripts target).
 # The whole standard output must equal the transcript byte for byte, standard
 # error must stay empty and the exit status must be 0. With EOL=crlf (a
 # Windows build) each CR LF of the output is read as LF first, and nothing
@@ -48,6 +49,11 @@ if(NOT status STREQUAL "0")
 endif()
 if(NOT errors STREQUAL "")
   string(APPEND faults "standard error was not empty:\n${errors}\n")
+endif()
+
+if(UPDATE AND faults STREQUAL "")
+  file(COPY_FILE ${ACTUAL} ${EXPECTED} ONLY_IF_DIFFERENT)
+  return()
 endif()
 
 # The game writes only its own texts, so the output reads as a string.
