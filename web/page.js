@@ -3,10 +3,18 @@
 // terminal is in its ordinary mode: what is typed is echoed, Backspace edits,
 // Enter hands the line to the game. A pause takes one key, the whole of it,
 // unechoed. Ctrl-C ends the game, as it does on a terminal.
+//
+// Kinder than a terminal: at a question, a key that can never be part of an
+// answer is refused with a brief cue instead of ending the game's input; Tab
+// moves focus, never reaching the game; Ctrl-C copies when text is selected;
+// an ended game echoes nothing, and Enter starts a new one. Everything the
+// game writes is also read out, through a live region, to screen readers.
 import { Flags, Termios, openpty } from './xterm-pty.mjs';
 
+const box = document.getElementById('terminal');
+box.replaceChildren();  // the words for a page opened from a file, not needed here
 const terminal = new Terminal({
-  cursorBlink: true,
+  cursorBlink: false,  // idle means idle
   fontSize: 15,
   scrollback: 5000,
   theme: { background: '#000000' },
@@ -15,9 +23,18 @@ const fit = new FitAddon.FitAddon();
 const { master, slave } = openpty();
 terminal.loadAddon(master);
 terminal.loadAddon(fit);
-terminal.open(document.getElementById('terminal'));
+terminal.open(box);
+// Backspace at the start of a wrapped line goes back to the end of the line
+// above, so that erasing an answer erases it on screen too.
+const reverseWraparound = '\x1b[?45h';
+terminal.write(reverseWraparound);
 // The terminal fills its box, whatever changes the box's size.
-new ResizeObserver(() => fit.fit()).observe(document.getElementById('terminal'));
+new ResizeObserver(() => fit.fit()).observe(box);
+// On a touch screen the keys under the terminal type: its hidden text field
+// must not raise the letter keyboard.
+if (window.matchMedia('(pointer: coarse)').matches) {
+  terminal.textarea.setAttribute('inputmode', 'none');
+}
 terminal.focus();
 
 // Set by Ctrl-C: the game's reads find input ended and its writes find no
@@ -43,15 +60,75 @@ function typed() {
   return new Promise((resolve) => { waiting = resolve; });
 }
 
-// The game's host on the page (see host-contract.js).
+// --- Read out: the game's words in a polite live region ---------------------
+
+const spoken = document.getElementById('spoken');
+const decoder = new TextDecoder();
+let unspoken = '';
+// Adds what the game wrote since the last time, a paragraph a line, once the
+// game waits for the player (and so has said all it has to say for now).
+function speak() {
+  const lines = unspoken.split('\n').map((line) => line.trim()).filter(Boolean);
+  unspoken = '';
+  for (const line of lines) {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = line;
+    spoken.append(paragraph);
+  }
+  while (spoken.childElementCount > 60) spoken.firstElementChild.remove();
+}
+
+// --- What the keyboard may do -------------------------------------------------
+
+// What the game waits for: a line at a question, a key at a pause, or nothing
+// more once it has ended.
+let expecting = 'line';
+
+const cue = document.getElementById('cue');
+let cueTimer = 0;
+function refuse(event) {
+  event.preventDefault();
+  cue.textContent = 'Only numbers here: type a number, then Enter.';
+  clearTimeout(cueTimer);
+  cueTimer = setTimeout(() => { cue.textContent = ''; }, 2500);
+}
+
+const canBePartOfAnAnswer = (key) => /^[0-9+\- ]$/.test(key);
+const editing = new Set(['Enter', 'Backspace']);
+const modifiers = new Set(['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'AltGraph']);
+
+terminal.attachCustomKeyEventHandler((event) => {
+  if (event.key === 'Tab') return false;  // the browser moves focus
+  const withCommand = event.ctrlKey || event.metaKey;
+  if (withCommand && event.key.toLowerCase() === 'c' && terminal.hasSelection()) {
+    return false;  // the browser copies the selection
+  }
+  if (event.type !== 'keydown' || modifiers.has(event.key)) return true;
+  if (expecting === 'nothing') {
+    event.preventDefault();
+    if (event.key === 'Enter') newGame();
+    return false;
+  }
+  if (expecting === 'key') return true;
+  if (withCommand && !event.altKey) return true;  // Ctrl-C, Ctrl-U and the like
+  if (editing.has(event.key) || (canBePartOfAnAnswer(event.key) && !event.altKey)) return true;
+  refuse(event);
+  return false;
+});
+
+// --- The game's host on the page (see host-contract.js) --------------------
+
 const pageHost = {
   async read(capacity) {
+    speak();
+    expecting = 'line';
     await typed();
     if (interrupted) return new Uint8Array(0);
     return Uint8Array.from(slave.read(capacity));
   },
   write(bytes) {
     if (interrupted) return false;
+    unspoken += decoder.decode(bytes, { stream: true });
     slave.write(Array.from(bytes));
     return true;
   },
@@ -59,6 +136,8 @@ const pageHost = {
     return true;
   },
   async takeKey() {
+    speak();
+    expecting = 'key';
     const ordinary = slave.ioctl('TCGETS');
     slave.ioctl('TCSETS', new Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
       ordinary.lflag & ~(Flags.ICANON | Flags.ECHO), ordinary.cc));
@@ -70,30 +149,43 @@ const pageHost = {
       Module.vortanoxTakeOneKey(next(), next);
     }
     slave.ioctl('TCSETS', ordinary);
+    expecting = 'line';
   },
 };
 
-// The keys under the terminal type into it as the keyboard does.
+// The keys under the terminal type into it as the keyboard does; once the
+// game has ended, Enter starts a new one and the others do nothing.
 for (const button of document.querySelectorAll('#keys button')) {
   button.addEventListener('pointerdown', (event) => event.preventDefault());
-  button.addEventListener('click', () => terminal.input(button.dataset.key, true));
+  button.addEventListener('click', () => {
+    if (expecting !== 'nothing') {
+      terminal.input(button.dataset.key, true);
+    } else if (button.dataset.key === '\r') {
+      newGame();
+    }
+  });
 }
 
 const ended = document.getElementById('ended');
 async function play() {
   ended.hidden = true;
   interrupted = false;
+  expecting = 'line';
   if (slave.readable) slave.read();  // keys typed after the last game
   await Module.ccall('playOnPage', 'number', [], [], { async: true });
+  speak();
+  expecting = 'nothing';
   document.documentElement.dataset.games = String(Number(document.documentElement.dataset.games || 0) + 1);
   ended.hidden = false;
-  document.getElementById('again').focus();
 }
-document.getElementById('again').addEventListener('click', () => {
+
+function newGame() {
   terminal.reset();
+  terminal.write(reverseWraparound);
   terminal.focus();
   play();
-});
+}
+document.getElementById('again').addEventListener('click', newGame);
 
 // For the browser test: the terminal's whole text, scrollback included, up to
 // the cursor, with the blanks never written left out; and its width.
