@@ -1,7 +1,7 @@
 // The web page in a real browser, as its players have it: Debian's Chromium,
 // headless, driven by Playwright with key presses and taps.
 //
-//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png>
+//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources>
 //
 // Serves the site from 127.0.0.1 under a sub-path (as a static host would),
 // then plays each scenario below in browser contexts of its own; a scenario
@@ -9,12 +9,14 @@
 // warning in the browser's console, any uncaught error and any request to
 // another origin. Asserts no timings: the page-load benchmark measures them.
 // Prints the page's weight, and saves a screenshot of a battle.
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { readFileSync, statSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 
-const [site, modules, transcripts, screenshot] = process.argv.slice(2);
+const [site, modules, transcripts, screenshot, webSources] = process.argv.slice(2);
 const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
 const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 
@@ -23,8 +25,11 @@ const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
 const PATH = '/games/vortanox/';
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+// The folders served, by path: the site, and copies made by a scenario.
+const folders = new Map([[PATH, site]]);
 
 let failures = 0;
 function check(condition, what) {
@@ -35,17 +40,30 @@ function check(condition, what) {
   return condition;
 }
 
-// A static file server for the site folder, on the loopback address only.
+// A static file server for the site folders, on the loopback address only,
+// which answers "not modified" to a request for a file the browser has, as
+// static hosts do.
 const server = createServer((request, response) => {
   const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const file = path.startsWith(PATH) ? normalize(join(site, path.slice(PATH.length) || 'index.html')) : null;
-  if (!file || !file.startsWith(site) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+  const prefix = [...folders.keys()].find((start) => path.startsWith(start));
+  const root = folders.get(prefix);
+  const file = root ? normalize(join(root, path.slice(prefix.length) || 'index.html')) : null;
+  const found = file && file.startsWith(root) ? statSync(file, { throwIfNoEntry: false }) : null;
+  if (!found?.isFile()) {
     response.writeHead(404).end();
+    return;
+  }
+  const tag = `"${found.size}-${found.mtimeMs}"`;  // finer than Last-Modified's seconds
+  if (request.headers['if-none-match'] === tag) {
+    response.writeHead(304).end();
     return;
   }
   const body = readFileSync(file);
   served += body.length;
-  response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
+  response.writeHead(200, {
+    'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+    ETag: tag,
+  });
   response.end(body);
 });
 let served = 0;  // bytes of files served since the last page was opened
@@ -60,7 +78,10 @@ const browser = await chromium.launch({
 
 // A browser context for one scenario, which reports every fault of its pages.
 async function newContext(options = {}) {
-  const context = await browser.newContext(options);
+  return watch(await browser.newContext(options));
+}
+
+function watch(context) {
   context.on('page', (page) => {
     page.on('console', (message) => {
       if (message.type() === 'error' || message.type() === 'warning') {
@@ -76,12 +97,12 @@ async function newContext(options = {}) {
   return context;
 }
 
-// Opens the page and waits for the title on its terminal.
-async function openPage(options = {}) {
+// Opens the page (at `path`) and waits for the title on its terminal.
+async function openPage(options = {}, path = PATH) {
   const context = await newContext(options);
   const page = await context.newPage();
   served = 0;
-  await page.goto(origin + PATH);
+  await page.goto(origin + path);
   await page.waitForFunction((title) => window.vortanoxScreen?.().includes(title),
     "Tazzle's Vortanox v2.0", { polling: 'raf' });
   page.weight = served;
@@ -93,8 +114,8 @@ async function scenario(name, body) {
   const before = failures;
   const opened = [];
   try {
-    await body(async (options) => {
-      const page = await openPage(options);
+    await body(async (options, path) => {
+      const page = await openPage(options, path);
       opened.push(page.context());
       return page;
     });
@@ -172,6 +193,25 @@ async function playScript(page, answers, press, afterEach = async () => {}) {
     text = await settled(page, text);
   }
   return text;
+}
+
+// Presses a key at a pause, and types an answer and Enter at a question.
+const atTheKeyboard = (page) => async (key, isAnswer) => {
+  if (isAnswer) {
+    await page.keyboard.type(key);
+    await page.keyboard.press('Enter');
+  } else {
+    await page.keyboard.press(key);
+  }
+};
+
+const waitForTitle = (page) => page.waitForFunction(
+  (title) => window.vortanoxScreen?.().includes(title), "Tazzle's Vortanox v2.0", { polling: 'raf' });
+
+// Waits until the page's service worker has kept the site and controls it.
+async function keptForOffline(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 }
 
 const answersOf = (name) => readFileSync(join(transcripts, `${name}.in`), 'utf8').split('\n').filter(Boolean);
@@ -327,6 +367,86 @@ try {
     check(/Choose:2\n[^]*Choose:1\n[^]*You swing at Dask Ulverin!\n10 damage![^]*Choose:3\nYou are surrounded by Holy light!\n7 Health!/.test(text),
       'taps play turns of a battle');
     if (failures) console.log(`the phone showed:\n${text}`);
+  });
+
+  await scenario('installable, and playable offline after one visit', async () => {
+    // A browser profile of its own: a page is never installable in the
+    // private contexts that the other scenarios use.
+    const profile = mkdtempSync(join(tmpdir(), 'vortanox-profile-'));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: '/usr/bin/chromium',
+      args: ['--headless', '--no-sandbox', '--disable-gpu'],
+      viewport: { width: 900, height: 700 },
+    });
+    try {
+      await installableAndOffline(context);
+    } finally {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    }
+  });
+
+  async function installableAndOffline(context) {
+    watch(context);
+    const page = await context.newPage();
+    served = 0;
+    await page.goto(origin + PATH);
+    await waitForTitle(page);
+    await keptForOffline(page);
+    const session = await page.context().newCDPSession(page);
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, `nothing against installing: ${JSON.stringify(installabilityErrors)}`);
+    const manifest = await session.send('Page.getAppManifest');
+    check(manifest.errors.length === 0, `the manifest is sound: ${JSON.stringify(manifest.errors)}`);
+    await session.detach();
+    await page.waitForTimeout(300);
+    console.log(`first visit: ${served} bytes, with the service worker, its copy of the site, and the icons`);
+    check(served < 360000, `the first visit stays under 360 KB (${served} bytes)`);
+
+    await page.context().setOffline(true);
+    await page.reload();
+    await waitForTitle(page);
+    const text = await playScript(page, answersOf('road-of-one-game'), atTheKeyboard(page));
+    check(gameText(text) === readFileSync(join(transcripts, 'road-of-one-game.out'), 'utf8'),
+      'offline, the page plays the road of one game to its end');
+  }
+
+  await scenario('a new build reaches a returning player', async (open) => {
+    const copy = mkdtempSync(join(tmpdir(), 'vortanox-site-'));
+    try {
+      cpSync(site, copy, { recursive: true });
+      folders.set('/updated/', copy);
+      const page = await open({ viewport: { width: 900, height: 700 } }, '/updated/');
+      await keptForOffline(page);
+      const build = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--build').trim());
+      check(await build() === '', 'the first build has no mark');
+
+      // The next build: its style sheet changes, and so does its worker.
+      appendFileSync(join(copy, 'page.css'), '\n:root { --build: "second"; }\n');
+      execFileSync('cmake', [`-DSITE=${copy}`, `-DTEMPLATE=${join(webSources, 'sw.js.in')}`,
+        '-P', join(webSources, 'make-worker.cmake')]);
+      await page.reload();
+      await waitForTitle(page);
+      check(await build() === '"second"', 'the next visit runs the new build');
+
+      // Once the new worker has kept the new build, it plays offline too.
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((kept) => kept.update()));
+      const newBuildKept = () => page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        if (registration.installing || registration.waiting || registration.active?.state !== 'activated') return false;
+        const names = await caches.keys();
+        const css = names.length === 1 && await caches.match('page.css', { cacheName: names[0] });
+        return Boolean(css) && (await css.text()).includes('--build');
+      });
+      for (let tries = 0; tries < 100 && !(await newBuildKept()); tries += 1) await page.waitForTimeout(100);
+      await page.context().setOffline(true);
+      await page.reload();
+      await waitForTitle(page);
+      check(await build() === '"second"', 'offline, the new build is the one kept');
+    } finally {
+      folders.delete('/updated/');
+      rmSync(copy, { recursive: true, force: true });
+    }
   });
 
   await scenario('opened from a file, the page says it has to be served', async () => {

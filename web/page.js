@@ -166,13 +166,26 @@ for (const button of document.querySelectorAll('#keys button')) {
   });
 }
 
+// Kept for playing offline, once the game's title is on screen: the service
+// worker (and with it the icons) load after it, and only once.
+let kept = false;
+function keepForOffline() {
+  if (kept || !('serviceWorker' in navigator)) return;
+  kept = true;
+  requestAnimationFrame(() => setTimeout(() => {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }, 0));
+}
+
 const ended = document.getElementById('ended');
 async function play() {
   ended.hidden = true;
   interrupted = false;
   expecting = 'line';
   if (slave.readable) slave.read();  // keys typed after the last game
-  await Module.ccall('playOnPage', 'number', [], [], { async: true });
+  const game = Module.ccall('playOnPage', 'number', [], [], { async: true });
+  keepForOffline();
+  await game;
   speak();
   expecting = 'nothing';
   document.documentElement.dataset.games = String(Number(document.documentElement.dataset.games || 0) + 1);
