@@ -344,6 +344,31 @@ try {
     await page.waitForFunction(() => window.vortanoxScreen().includes('Choose your opponent:'));
   });
 
+  await scenario('text that arrives as input events: line ends kept, letters refused, the page no larger', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    const session = await page.context().newCDPSession(page);
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    const asked = await screen(page);
+    await session.send('Input.insertText', { text: 'abc' });
+    await page.waitForTimeout(100);
+    check(await screen(page) === asked && /Only numbers/.test(await page.textContent('#cue')),
+      'inserted letters are refused with a cue');
+    await session.send('Input.insertText', { text: '1\n1\n' });
+    await endsWith(page, `Get Ready!\n${PAUSE}`);
+    check(/Choose:1\n1\n[^]*Choose:\nGet Ready!/.test(await screen(page)), 'inserted line ends answer the prompts');
+
+    const nodes = () => page.evaluate(() => document.getElementsByTagName('*').length);
+    const before = await nodes();
+    const started = Date.now();
+    await session.send('Input.insertText', { text: '3\n'.repeat(10000) });
+    console.log(`20 KB of answers as input events taken in ${Date.now() - started} ms`);
+    await settled(page, '');
+    const after = await nodes();
+    check(after <= before + 80, `the page holds no more than the screen needs (${before} elements, then ${after})`);
+    await session.detach();
+  });
+
   await scenario('a phone: turns played by tapping the keys, no letter keyboard', async (open) => {
     const phone = await open({ viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true });
     const tap = async (key) => phone.getByRole('button', { name: key === '\r' ? 'Enter' : key, exact: true }).tap();

@@ -63,19 +63,28 @@ function typed() {
 // --- Read out: the game's words in a polite live region ---------------------
 
 const spoken = document.getElementById('spoken');
+const spokenLines = 60;  // the most the region holds: the latest screens
 const decoder = new TextDecoder();
 let unspoken = '';
+let speaking = false;
 // Adds what the game wrote since the last time, a paragraph a line, once the
 // game waits for the player (and so has said all it has to say for now).
+// Answers typed ahead are taken at once, in one go: only then is anything
+// said, and only the latest lines.
 function speak() {
-  const lines = unspoken.split('\n').map((line) => line.trim()).filter(Boolean);
-  unspoken = '';
-  for (const line of lines) {
-    const paragraph = document.createElement('p');
-    paragraph.textContent = line;
-    spoken.append(paragraph);
-  }
-  while (spoken.childElementCount > 60) spoken.firstElementChild.remove();
+  if (speaking) return;
+  speaking = true;
+  setTimeout(() => {
+    speaking = false;
+    const lines = unspoken.split('\n').map((line) => line.trim()).filter(Boolean).slice(-spokenLines);
+    unspoken = '';
+    for (const line of lines) {
+      const paragraph = document.createElement('p');
+      paragraph.textContent = line;
+      spoken.append(paragraph);
+    }
+    while (spoken.childElementCount > spokenLines) spoken.firstElementChild.remove();
+  }, 0);
 }
 
 // --- What the keyboard may do -------------------------------------------------
@@ -115,6 +124,30 @@ terminal.attachCustomKeyEventHandler((event) => {
   refuse(event);
   return false;
 });
+
+// Text that arrives as input events rather than keys (a phone keyboard's or
+// an input method's commit, text inserted by assistive software) goes to the
+// terminal in one piece, with its line ends as Enter, by the same rules as
+// keys: at a question only what can be part of an answer, and nothing once
+// the game has ended. (Left to the terminal's text field, it would be taken a
+// character at a time and lose its line ends.)
+let keyHeld = false;  // text typed with a key is the key's, which the terminal takes
+terminal.textarea.addEventListener('keydown', () => { keyHeld = true; }, { capture: true });
+terminal.textarea.addEventListener('keyup', () => { keyHeld = false; }, { capture: true });
+terminal.textarea.addEventListener('beforeinput', (event) => {
+  if (keyHeld || event.isComposing) return;
+  if (event.inputType !== 'insertText' && event.inputType !== 'insertLineBreak') return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  if (expecting === 'nothing') return;
+  let text = (event.inputType === 'insertLineBreak' ? '\n' : event.data ?? '').replace(/\r\n?|\n/g, '\r');
+  if (expecting === 'line') {
+    const answerable = text.replace(/[^0-9+\- \r]/g, '');
+    if (answerable !== text) refuse(event);
+    text = answerable;
+  }
+  if (text) terminal.input(text, true);
+}, { capture: true });
 
 // --- The game's host on the page (see host-contract.js) --------------------
 
