@@ -11,6 +11,9 @@
 // game writes is also read out, through a live region, to screen readers.
 import { Flags, Termios, openpty } from './xterm-pty.mjs';
 
+// The game's WebAssembly, compiled while the rest of the page starts up.
+const compiled = WebAssembly.compileStreaming(fetch('vortanox.wasm', { credentials: 'same-origin' }));
+
 const box = document.getElementById('terminal');
 box.replaceChildren();  // the words for a page opened from a file, not needed here
 const terminal = new Terminal({
@@ -28,8 +31,14 @@ terminal.open(box);
 // above, so that erasing an answer erases it on screen too.
 const reverseWraparound = '\x1b[?45h';
 terminal.write(reverseWraparound);
-// The terminal fills its box, whatever changes the box's size.
-new ResizeObserver(() => fit.fit()).observe(box);
+// The terminal fills its box, whatever changes the box's size: from the
+// frame after the one that first shows the game, which need not wait for it.
+let fitting = false;
+function fillTheBox() {
+  if (fitting) return;
+  fitting = true;
+  requestAnimationFrame(() => setTimeout(() => new ResizeObserver(() => fit.fit()).observe(box), 0));
+}
 // On a touch screen the keys under the terminal type: its hidden text field
 // must not raise the letter keyboard.
 if (window.matchMedia('(pointer: coarse)').matches) {
@@ -217,6 +226,7 @@ async function play() {
   expecting = 'line';
   if (slave.readable) slave.read();  // keys typed after the last game
   const game = Module.ccall('playOnPage', 'number', [], [], { async: true });
+  fillTheBox();
   keepForOffline();
   await game;
   speak();
@@ -252,4 +262,10 @@ window.Module = {
   vortanoxHost: pageHost,
   noInitialRun: true,
   onRuntimeInitialized: play,
+  // Instantiated at once when compiled: a compiled module this small needs no
+  // wait of its own.
+  instantiateWasm(imports, receive) {
+    compiled.then((module) => receive(new WebAssembly.Instance(module, imports)));
+    return {};
+  },
 };

@@ -1,0 +1,119 @@
+// How fast the web page comes up, next to the terminal it shows.
+//
+//   node bench/page_load.mjs <site folder> <node_modules> [loads]
+//
+// Serves the site and a floor page: the same xterm.js and style sheet, with
+// a terminal of the same options that writes the game's first two lines at
+// once, and nothing else. Loads the two alternately, `loads` times each (10 by
+// default), each in a fresh browser context of Debian's Chromium, and prints
+// min / median / max of the time from navigation to the title on screen, and
+// the ratio of the medians. Then, on the page: the main thread's work in 10 s
+// with nothing happening and the terminal focused, and how long 20 KB of
+// answers arriving as input events take.
+import { createRequire } from 'node:module';
+import { readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize, resolve } from 'node:path';
+
+const [site, modules, loadsArgument] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
+const loads = Number(loadsArgument || 10);
+const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+
+// The floor: what any page showing this terminal must do, and no more.
+const floor = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>floor</title>
+<link rel="stylesheet" href="../game/xterm.css">
+<style>html, body { height: 100%; margin: 0; background: #000; } #terminal { height: 100%; }</style>
+<script defer src="../game/xterm.js"></script>
+<script defer src="floor.js"></script>
+</head><body><div id="terminal"></div></body></html>`;
+const floorScript = `
+const terminal = new Terminal({ cursorBlink: false, fontSize: 15, scrollback: 5000, theme: { background: '#000000' } });
+terminal.open(document.getElementById('terminal'));
+terminal.write("Tazzle's Vortanox v2.0\\r\\nPress any key to continue . . . ");
+window.vortanoxScreen = () => {
+  const buffer = terminal.buffer.active;
+  let text = '';
+  for (let row = 0; row <= buffer.baseY + buffer.cursorY; row += 1) text += buffer.getLine(row).translateToString(true) + '\\n';
+  return text;
+};`;
+
+const server = createServer((request, response) => {
+  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  if (path === '/floor/') return response.writeHead(200, { 'Content-Type': TYPES['.html'] }).end(floor);
+  if (path === '/floor/floor.js') return response.writeHead(200, { 'Content-Type': TYPES['.js'] }).end(floorScript);
+  const file = path.startsWith('/game/') ? normalize(join(site, path.slice(6) || 'index.html')) : null;
+  if (!file || !file.startsWith(site) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+    return response.writeHead(404).end();
+  }
+  response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
+  return response.end(readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu'],
+});
+
+// Milliseconds from navigation to the first frame that shows the title,
+// noted in the page by a frame-by-frame look that starts before any of its
+// scripts (so neither the load event nor the driver's polling counts).
+async function toTitle(path) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
+  await context.addInitScript(() => {
+    const look = () => {
+      if (window.vortanoxScreen?.().includes("Tazzle's Vortanox v2.0")) window.titleShown = performance.now();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  const page = await context.newPage();
+  await page.goto(origin + path, { waitUntil: 'commit' });
+  const shown = await page.waitForFunction(() => window.titleShown);
+  const milliseconds = await shown.jsonValue();
+  await context.close();
+  return milliseconds;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const summary = (values) => `min ${Math.min(...values).toFixed(0)} / median ${median(values).toFixed(0)} / max ${Math.max(...values).toFixed(0)} ms`;
+
+try {
+  await toTitle('/game/');  // the browser's own first start is no one's
+  const game = [];
+  const bare = [];
+  for (let load = 0; load < loads; load += 1) {
+    game.push(await toTitle('/game/'));
+    bare.push(await toTitle('/floor/'));
+  }
+  console.log(`page to title:  ${summary(game)}`);
+  console.log(`floor to title: ${summary(bare)}`);
+  console.log(`page / floor: ${(median(game) / median(bare)).toFixed(2)} (medians, ${loads} loads each)`);
+
+  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
+  const page = await context.newPage();
+  await page.goto(`${origin}/game/`);
+  await page.waitForFunction(() => window.vortanoxScreen?.().endsWith('. . . '));
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.vortanoxScreen().endsWith('Choose:'));
+  const session = await context.newCDPSession(page);
+  await session.send('Performance.enable');
+  const busy = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  await page.waitForTimeout(1000);
+  const before = await busy();
+  await page.waitForTimeout(10000);
+  console.log(`idle, terminal focused: ${((await busy()) - before).toFixed(3)} s of main-thread work in 10 s`);
+  const started = Date.now();
+  await session.send('Input.insertText', { text: '3\n'.repeat(10000) });
+  console.log(`20 KB of answers as input events: ${Date.now() - started} ms`);
+  await context.close();
+} finally {
+  await browser.close();
+  server.close();
+}
