@@ -242,6 +242,12 @@ const FaultCase faultsOnPipes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Faults, OnPipes, ::testing::ValuesIn(faultsOnPipes), caseName);
 
+TEST(OnPipes, InputIsAskedAboutOnceWhateverThePauses) {
+  Scratch scratch;
+  const Outcome plain = playOnPipes(scratch, "");
+  EXPECT_EQ(callsOf(plain.report, "isatty"), 1) << plain.report;
+}
+
 TEST(OnPipes, AShortWriteAtEveryOffsetOfEveryText) {
   // Each write taking at most K bytes, for every K up to the longest text:
   // every text is cut at every offset at least once.
@@ -489,6 +495,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignalsOnTheTerminal,
                          ::testing::ValuesIn(signalsOnTheTerminal), signalCaseName);
 
 // --- A terminal that goes away at a pause --------------------------------------
+
+TEST_F(OnTheTerminal, InputIsAskedAboutOnceWhateverThePauses) {
+  const Outcome plain = play("");
+  ASSERT_TRUE(plain.ending.exitedWithZero());
+  EXPECT_EQ(callsOf(plain.report, "isatty"), 1) << plain.report;
+}
 
 TEST_F(OnTheTerminal, UnderNohupAHangUpAtAPauseEndsTheGame) {
   // The terminal hung up while its far end stays open: reads find it ended

@@ -18,9 +18,9 @@
 
 namespace {
 
-enum Function { kRead, kWrite, kPoll, kTcgetattr, kTcsetattr, kFunctions };
-const char* const functionNames[kFunctions] = {"read", "write", "poll", "tcgetattr",
-                                               "tcsetattr"};
+enum Function { kRead, kWrite, kPoll, kTcgetattr, kTcsetattr, kIsatty, kFunctions };
+const char* const functionNames[kFunctions] = {"read",      "write",     "poll",
+                                               "tcgetattr", "tcsetattr", "isatty"};
 
 enum Kind { kNone, kReturnZero, kFail, kShort, kRaiseBefore, kRaiseAfter };
 
@@ -146,8 +146,10 @@ void checkWrite(int fd, ssize_t result, int error) {
 __attribute__((destructor)) void reportCalls() {
   char line[160];
   const int length =
-      snprintf(line, sizeof line, "calls read=%ld write=%ld poll=%ld tcgetattr=%ld tcsetattr=%ld\n",
-               calls[kRead], calls[kWrite], calls[kPoll], calls[kTcgetattr], calls[kTcsetattr]);
+      snprintf(line, sizeof line,
+               "calls read=%ld write=%ld poll=%ld tcgetattr=%ld tcsetattr=%ld isatty=%ld\n",
+               calls[kRead], calls[kWrite], calls[kPoll], calls[kTcgetattr], calls[kTcsetattr],
+               calls[kIsatty]);
   if (length > 0) append("VORTANOX_FAULT_REPORT", line, static_cast<size_t>(length));
 }
 
@@ -243,6 +245,16 @@ int tcsetattr(int fd, int when, const struct termios* mode) {
   const int done = call(fd, when, mode);
   after(f);
   return done;
+}
+
+int isatty(int fd) {
+  static auto call = real<int (*)(int)>("isatty");
+  const Fault* f = due(kIsatty);
+  const long result = instead(f);
+  if (result != made) return static_cast<int>(result);
+  const int answer = call(fd);
+  after(f);
+  return answer;
 }
 
 }  // extern "C"
