@@ -243,9 +243,11 @@ const FaultCase faultsOnPipes[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, OnPipes, ::testing::ValuesIn(faultsOnPipes), caseName);
 
 TEST(OnPipes, InputIsAskedAboutOnceWhateverThePauses) {
+  // And a reader that goes away is provided for once, not at every write.
   Scratch scratch;
   const Outcome plain = playOnPipes(scratch, "");
   EXPECT_EQ(callsOf(plain.report, "isatty"), 1) << plain.report;
+  EXPECT_EQ(callsOf(plain.report, "sigaction"), 1) << plain.report;
 }
 
 TEST(OnPipes, AShortWriteAtEveryOffsetOfEveryText) {
@@ -508,6 +510,17 @@ TEST_F(OnTheTerminal, UnderNohupAHangUpAtAPauseEndsTheGame) {
   startUnderJobControl(UnderNohup);
   ASSERT_TRUE(waitFor(pausePrompt));
   ASSERT_TRUE(inKeyModeAgain());
+  if (ioctl(slave, TIOCVHANGUP) != 0) GTEST_SKIP() << "no right to hang up a terminal here";
+  EXPECT_EQ(nextReport(), Report::ExitedWithZero);
+}
+
+TEST_F(OnTheTerminal, UnderNohupAHangUpInTheMiddleOfAKeyEndsTheGame) {
+  // An arrow cut short after a parameter byte, and the terminal hung up while
+  // the pause waits for the rest.
+  startUnderJobControl(UnderNohup);
+  ASSERT_TRUE(waitFor(pausePrompt));
+  ASSERT_TRUE(inKeyModeAgain());
+  type("\x1b[1");
   if (ioctl(slave, TIOCVHANGUP) != 0) GTEST_SKIP() << "no right to hang up a terminal here";
   EXPECT_EQ(nextReport(), Report::ExitedWithZero);
 }

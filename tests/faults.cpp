@@ -18,9 +18,9 @@
 
 namespace {
 
-enum Function { kRead, kWrite, kPoll, kTcgetattr, kTcsetattr, kIsatty, kFunctions };
-const char* const functionNames[kFunctions] = {"read",      "write",     "poll",
-                                               "tcgetattr", "tcsetattr", "isatty"};
+enum Function { kRead, kWrite, kPoll, kTcgetattr, kTcsetattr, kIsatty, kSigaction, kFunctions };
+const char* const functionNames[kFunctions] = {"read",      "write",     "poll",     "tcgetattr",
+                                               "tcsetattr", "isatty",    "sigaction"};
 
 enum Kind { kNone, kReturnZero, kFail, kShort, kRaiseBefore, kRaiseAfter };
 
@@ -147,9 +147,10 @@ __attribute__((destructor)) void reportCalls() {
   char line[160];
   const int length =
       snprintf(line, sizeof line,
-               "calls read=%ld write=%ld poll=%ld tcgetattr=%ld tcsetattr=%ld isatty=%ld\n",
+               "calls read=%ld write=%ld poll=%ld tcgetattr=%ld tcsetattr=%ld isatty=%ld "
+               "sigaction=%ld\n",
                calls[kRead], calls[kWrite], calls[kPoll], calls[kTcgetattr], calls[kTcsetattr],
-               calls[kIsatty]);
+               calls[kIsatty], calls[kSigaction]);
   if (length > 0) append("VORTANOX_FAULT_REPORT", line, static_cast<size_t>(length));
 }
 
@@ -255,6 +256,16 @@ int isatty(int fd) {
   const int answer = call(fd);
   after(f);
   return answer;
+}
+
+// Counted only, never faulted: the game's handling of signals is tried by
+// raising them.
+int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
+  static auto call =
+      real<int (*)(int, const struct sigaction*, struct sigaction*)>("sigaction");
+  parse();
+  ++calls[kSigaction];
+  return call(signal, action, previous);
 }
 
 }  // extern "C"

@@ -1,8 +1,8 @@
 // Faults injected on purpose into the real game: a library loaded with
 // LD_PRELOAD (built from faults.cpp) stands in front of read, write, poll,
-// tcgetattr, tcsetattr and isatty, counts each function's calls, and makes
-// one of them fail in a chosen way at its Nth call. The game itself is
-// unchanged.
+// tcgetattr, tcsetattr and isatty (and sigaction, counted only), counts each
+// function's calls, and makes one of them fail in a chosen way at its Nth
+// call. The game itself is unchanged.
 //
 // Set in the game's environment:
 //   VORTANOX_FAULT         "<function> <n> <kind> [<times>]": from the nth call
@@ -12,7 +12,7 @@
 //                          "fired" when the fault first happens, "written after
 //                          output failed" for a write once a write has failed,
 //                          and at a normal exit "calls read=R write=W poll=P
-//                          tcgetattr=G tcsetattr=S isatty=I".
+//                          tcgetattr=G tcsetattr=S isatty=I sigaction=A".
 //   VORTANOX_FAULT_LOG     a file that receives every byte the game managed to
 //                          write to standard output, whatever that output is.
 //   VORTANOX_FAULT_STOP_AFTER_FAILED_WRITE  when set, the game stops itself
