@@ -521,6 +521,7 @@ TEST_F(OnTheTerminal, UnderNohupAHangUpInTheMiddleOfAKeyEndsTheGame) {
   ASSERT_TRUE(waitFor(pausePrompt));
   ASSERT_TRUE(inKeyModeAgain());
   type("\x1b[1");
+  usleep(20000);  // the pause has the three bytes, and waits up to 50 ms for more
   if (ioctl(slave, TIOCVHANGUP) != 0) GTEST_SKIP() << "no right to hang up a terminal here";
   EXPECT_EQ(nextReport(), Report::ExitedWithZero);
 }
