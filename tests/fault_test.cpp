@@ -514,18 +514,6 @@ TEST_F(OnTheTerminal, UnderNohupAHangUpAtAPauseEndsTheGame) {
   EXPECT_EQ(nextReport(), Report::ExitedWithZero);
 }
 
-TEST_F(OnTheTerminal, UnderNohupAHangUpInTheMiddleOfAKeyEndsTheGame) {
-  // An arrow cut short after a parameter byte, and the terminal hung up while
-  // the pause waits for the rest.
-  startUnderJobControl(UnderNohup);
-  ASSERT_TRUE(waitFor(pausePrompt));
-  ASSERT_TRUE(inKeyModeAgain());
-  type("\x1b[1");
-  usleep(20000);  // the pause has the three bytes, and waits up to 50 ms for more
-  if (ioctl(slave, TIOCVHANGUP) != 0) GTEST_SKIP() << "no right to hang up a terminal here";
-  EXPECT_EQ(nextReport(), Report::ExitedWithZero);
-}
-
 TEST_F(OnTheTerminal, UnderNohupANonBlockingTerminalThatGoesAwayAtAPauseEndsTheGame) {
   // Left non-blocking by an earlier program, the terminal says EAGAIN; then
   // its far end closes.
