@@ -183,6 +183,18 @@ void after(const Fault* f) {
   }
 }
 
+// A call that returns an int, counted and faulted whole: its fault is done
+// instead of it, or it is made, with a signal raised around it if asked.
+template <typename... Args>
+int faulted(Function function, int (*call)(Args...), Args... args) {
+  const Fault* f = due(function);
+  const long result = instead(f);
+  if (result != made) return static_cast<int>(result);
+  const int done = call(args...);
+  after(f);
+  return done;
+}
+
 size_t limited(const Fault* f, size_t count) {
   if (f == nullptr || f->kind != kShort || f->limit <= 0) return count;
   return count < static_cast<size_t>(f->limit) ? count : static_cast<size_t>(f->limit);
@@ -220,42 +232,22 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 
 int poll(struct pollfd* fds, nfds_t count, int timeout) {
   static auto call = real<int (*)(struct pollfd*, nfds_t, int)>("poll");
-  const Fault* f = due(kPoll);
-  const long result = instead(f);
-  if (result != made) return static_cast<int>(result);
-  const int ready = call(fds, count, timeout);
-  after(f);
-  return ready;
+  return faulted(kPoll, call, fds, count, timeout);
 }
 
 int tcgetattr(int fd, struct termios* mode) {
   static auto call = real<int (*)(int, struct termios*)>("tcgetattr");
-  const Fault* f = due(kTcgetattr);
-  const long result = instead(f);
-  if (result != made) return static_cast<int>(result);
-  const int done = call(fd, mode);
-  after(f);
-  return done;
+  return faulted(kTcgetattr, call, fd, mode);
 }
 
 int tcsetattr(int fd, int when, const struct termios* mode) {
   static auto call = real<int (*)(int, int, const struct termios*)>("tcsetattr");
-  const Fault* f = due(kTcsetattr);
-  const long result = instead(f);
-  if (result != made) return static_cast<int>(result);
-  const int done = call(fd, when, mode);
-  after(f);
-  return done;
+  return faulted(kTcsetattr, call, fd, when, mode);
 }
 
 int isatty(int fd) {
   static auto call = real<int (*)(int)>("isatty");
-  const Fault* f = due(kIsatty);
-  const long result = instead(f);
-  if (result != made) return static_cast<int>(result);
-  const int answer = call(fd);
-  after(f);
-  return answer;
+  return faulted(kIsatty, call, fd);
 }
 
 // Counted only, never faulted: the game's handling of signals is tried by
