@@ -1,8 +1,10 @@
 // The web page in a real browser, as its players have it: Debian's Chromium,
 // headless, driven by Playwright with key presses and taps.
 //
-//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources>
+//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources> [links]
 //
+// Plays the page's scenarios, or with `links` those of games shared as links.
+// VORTANOX_SCENARIO=<words> plays only the scenarios whose names hold them.
 // Serves the site from 127.0.0.1 under a sub-path (as a static host would),
 // then plays each scenario below in browser contexts of its own; a scenario
 // that fails is reported and the others still run. Fails on any error or
@@ -11,18 +13,19 @@
 // Prints the page's weight, and saves a screenshot of a battle.
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 
-const [site, modules, transcripts, screenshot, webSources] = process.argv.slice(2);
+const [site, modules, transcripts, screenshot, webSources, part = 'page'] = process.argv.slice(2);
 const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
 const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 
 const PAUSE = 'Press any key to continue . . . ';
 const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
 const PATH = '/games/vortanox/';
+const scrollback = 5000;  // the lines the page's terminal keeps
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
@@ -110,7 +113,9 @@ async function openPage(options = {}, path = PATH) {
 }
 
 // Runs one scenario; whatever it throws is a failure of that scenario alone.
+// VORTANOX_SCENARIO, when set, runs only the scenarios whose names hold it.
 async function scenario(name, body) {
+  if (!name.includes(process.env.VORTANOX_SCENARIO ?? '')) return;
   const before = failures;
   const opened = [];
   try {
@@ -216,7 +221,7 @@ async function keptForOffline(page) {
 
 const answersOf = (name) => readFileSync(join(transcripts, `${name}.in`), 'utf8').split('\n').filter(Boolean);
 
-try {
+async function pageScenarios() {
   await scenario('the road of one game at the keyboard, read out as it is written', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     let text = await screen(page);
@@ -434,6 +439,16 @@ try {
     const text = await playScript(page, answersOf('road-of-one-game'), atTheKeyboard(page));
     check(gameText(text) === readFileSync(join(transcripts, 'road-of-one-game.out'), 'utf8'),
       'offline, the page plays the road of one game to its end');
+
+    // Its link plays back offline too, from the kept page.
+    await page.waitForSelector('#copy', { state: 'visible' });
+    const link = page.url();
+    const shown = await settled(page, '');
+    await page.goto('about:blank');
+    await page.goto(link);
+    await page.click('#skip');
+    await page.waitForSelector('#ended', { state: 'visible' });
+    check(await settled(page, '') === shown, 'offline, the game\'s link plays it back');
   }
 
   await scenario('a new build reaches a returning player', async (open) => {
@@ -487,6 +502,284 @@ try {
       await context.close();
     }
   });
+}
+
+// --- Games shared as links ------------------------------------------------------
+
+// Plays a game's input by keys, each step once the game waits for it: at a
+// question the next line and Enter, at a pause a key. Gives the lines typed,
+// or null when the lines ran out before the game ended by its own end.
+async function playByKeys(page, lines) {
+  const left = [...lines];
+  const typed = [];
+  let seen = 0;
+  for (;;) {
+    const state = await page.evaluate((count) => window.vortanoxWaitingFor(count), seen);
+    seen = state.seen;
+    if (state.expecting === 'nothing') return typed;
+    if (state.expecting === 'key') {
+      await page.keyboard.press('2');
+    } else if (!left.length) {
+      return null;
+    } else {
+      const line = left.shift();
+      if (line) await page.keyboard.type(line);
+      await page.keyboard.press('Enter');
+      typed.push(line);
+    }
+  }
+}
+
+const linesOf = (input) => (input.endsWith('\n') ? input.slice(0, -1) : input).split('\n');
+
+// Whether `shown` is the game's output `written` with only the pause prompts
+// (each with the line end after its key) and the echo of each line `typed`,
+// in order, put in. A walk that takes the game's text where it can, and goes
+// back to take an echo instead where both fit (an empty answer's echo and the
+// game's own line end). With `whole` false, `shown` may start anywhere in a
+// game (a terminal's scrollback keeps only so much): it is walked from its end.
+function isOutputWithEcho(shown, written, typed, whole = true) {
+  const reverse = (text) => [...text].reverse().join('');
+  let pause = `${PAUSE}\n`;
+  let echoes = typed.map((line) => `${line}\n`);
+  if (!whole) {
+    [shown, written, pause] = [reverse(shown), reverse(written), reverse(pause)];
+    echoes = echoes.map(reverse).reverse();
+  }
+  const choices = [];
+  const tried = new Set();
+  let [at, from, next] = [0, 0, 0];
+  for (;;) {
+    if (at === shown.length) {
+      if (!whole || (from === written.length && next === echoes.length)) return true;
+    } else if (shown.startsWith(pause, at) && !written.startsWith(pause.trim(), from)) {
+      at += pause.length;
+      continue;
+    } else {
+      const echo = next < echoes.length && shown.startsWith(echoes[next], at);
+      if (from < written.length && shown[at] === written[from]) {
+        if (echo && !tried.has(`${at} ${from} ${next}`)) {
+          tried.add(`${at} ${from} ${next}`);
+          choices.push([at, from, next]);
+        }
+        [at, from] = [at + 1, from + 1];
+        continue;
+      }
+      if (echo) {
+        [at, next] = [at + echoes[next].length, next + 1];
+        continue;
+      }
+    }
+    if (!choices.length) return false;
+    [at, from, next] = choices.pop();
+    [at, next] = [at + echoes[next].length, next + 1];
+  }
+}
+
+// The whole of a game played to its end, settled on screen.
+async function ended(page) {
+  await page.waitForSelector('#ended', { state: 'visible', timeout: 120000 });
+  return settled(page, '');
+}
+
+// Opens `link` in a fresh browser context and lets it play back, skipping to
+// the end unless `atItsPace`; gives the page and its screen at the end.
+async function playedBack(open, link, atItsPace = false) {
+  const page = await open({ viewport: { width: 900, height: 700 } }, link.slice(origin.length));
+  check(await page.isVisible('#playback'), 'a link plays back with a control to skip');
+  if (!atItsPace) await page.click('#skip');
+  return [page, await ended(page)];
+}
+
+// The page's link to a game played at it, and the game's screen.
+async function shared(open, lines) {
+  const page = await open({ viewport: { width: 900, height: 700 } });
+  const typed = await playByKeys(page, lines);
+  const shown = typed && await ended(page);
+  return { page, typed, shown, link: page.url() };
+}
+
+const nodeOutput = (input) => execFileSync(process.execPath, [join(site, 'vortanox.js')], { input }).toString();
+
+async function linkScenarios() {
+  // Ordinary play: digits, signs, spaces and line ends, under 10 KB.
+  const games = readdirSync(transcripts).filter((file) => file.endsWith('.in')).sort()
+    .map((file) => ({ name: file.slice(0, -3), input: readFileSync(join(transcripts, file), 'utf8') }))
+    .filter(({ input }) => input.length < 10240 && /^[0-9+\- \n]*$/.test(input));
+  games.push({ name: 'a battle of 2,000 turns', input: `1\n1\n${'3\n'.repeat(2000)}4\n2\n` });
+  const lengths = [];
+
+  await scenario('each game of ordinary play plays back from its link, exactly as it was played', async (open) => {
+    for (const { name, input } of games) {
+      const played = await shared(open, linesOf(input));
+      if (!played.typed) {  // its input ends before the game does: no game's own end
+        await played.page.context().close();
+        continue;
+      }
+      const written = nodeOutput(input);
+      const whole = played.shown.split('\n').length < scrollback;
+      check(isOutputWithEcho(played.shown, written, played.typed, whole),
+        `${name}: the page shows what node writes, with the answers echoed`);
+      check(/#v2~/.test(played.link) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
+      lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #): ${name}`);
+      const [page, shown] = await playedBack(open, played.link);
+      check(shown === played.shown, `${name}: played back, the terminal shows exactly what the player's showed`);
+      if (shown !== played.shown) console.log(`played:\n${played.shown.slice(-400)}\nplayed back:\n${shown.slice(-400)}`);
+      check(page.url() === played.link, `${name}: played back, the game makes the same link`);
+      await page.context().close();
+      await played.page.context().close();
+    }
+    console.log(`links, served at ${origin}${PATH}:\n  ${lengths.join('\n  ')}`);
+    check(lengths.length >= 20, `most transcripts are games of ordinary play (${lengths.length})`);
+    const road = lengths.find((line) => line.endsWith('road-of-one-game'));
+    check(road && parseInt(road, 10) <= 200, 'the road of one game has a short link');
+  });
+
+  await scenario('a link plays back at a pace a person can follow, whatever is pressed', async (open) => {
+    const road = linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8'));
+    const { link, shown: original } = await shared(open, road);
+    const page = await open({ viewport: { width: 900, height: 700 } }, link.slice(origin.length));
+    const seenWaiting = new Set();
+    let typedOnItsLine = false;
+    while (!(await page.isVisible('#ended'))) {
+      // Not Enter: once the playback has ended, Enter starts a new game.
+      await page.keyboard.type('4x');
+      await page.keyboard.press('Escape');
+      await page.getByRole('button', { name: '3', exact: true }).click();
+      const text = await screen(page);
+      if (text.endsWith(PAUSE)) seenWaiting.add('pause');
+      if (/Choose:$/.test(text)) seenWaiting.add('question');
+      if (/Choose:[0-9]$/.test(text)) typedOnItsLine = true;
+      await page.waitForTimeout(50);
+    }
+    check(seenWaiting.size === 2, 'each pause and each question is on screen a while before it is answered');
+    check(typedOnItsLine, 'an answer is typed out on its prompt\'s line');
+    check(await settled(page, '') === original, 'keys pressed and tapped during the playback never reach the game');
+    check(page.url() === link, 'played back at its pace, the game makes the same link');
+    check(await page.textContent('#verdict') === 'The shared game has ended.', 'the page says the shared game has ended');
+    await page.click('#again');
+    await endsWith(page, PAUSE);
+    check(!page.url().includes('#'), 'a new game of one\'s own drops the link from the address');
+  });
+
+  await scenario('a link is offered for a game ended by its own end, and copied', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    const before = await page.evaluate(() => history.length);
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    await page.keyboard.press('Control+C');
+    await page.waitForSelector('#ended', { state: 'visible' });
+    check(!page.url().includes('#') && !(await page.isVisible('#copy')), 'a game ended by Ctrl-C gets no link');
+
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.click('#again');
+    await playByKeys(page, linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8')));
+    await page.waitForSelector('#copy', { state: 'visible' });
+    check(await page.evaluate(() => history.length) === before, 'the link replaces the address: Back does not step through it');
+    await page.click('#copy');
+    check(await page.evaluate(() => navigator.clipboard.readText()) === page.url(), 'Copy link copies the link');
+    check(/copied/.test(await page.textContent('#cue')), 'the page says the link was copied');
+
+    // A game whose answers will not pack: 9,000 digits for a weapon.
+    await page.click('#again');
+    let digits = '';
+    for (let seed = 7; digits.length < 9000; seed = (seed * 48271) % 2147483647) digits += String(seed % 10);
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    const session = await page.context().newCDPSession(page);
+    await session.send('Input.insertText', { text: `${digits}\n1\n` });
+    await session.detach();
+    await playByKeys(page, ['4', '2']);
+    await page.waitForSelector('#ended', { state: 'visible' });
+    check(/too long to share[^]*8000/.test(await page.textContent('#verdict')) && !(await page.isVisible('#copy')),
+      `a game whose link would pass 8,000 characters says so and offers none: ${await page.textContent('#verdict')}`);
+    check(!page.url().includes('#'), 'the address of a game too long to share is not its link');
+  });
+
+  await scenario('a broken link says it cannot be played, and offers a new game', async (open) => {
+    const { link } = await shared(open, linesOf(readFileSync(join(transcripts, 'replay-three-games.in'), 'utf8')));
+    const [base, fragment] = link.split('#');
+    const [tag, body, sum] = fragment.split('~');
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    // Opens the page at `address` anew; whether it said the link cannot be
+    // played, played nothing of it, and offers a new game.
+    const refused = async (address) => {
+      await page.goto('about:blank');
+      await page.goto(address);
+      try {
+        await page.waitForSelector('#ended', { state: 'visible', timeout: 5000 });
+      } catch {
+        return false;
+      }
+      return /cannot be played/.test(await page.textContent('#verdict'))
+        && await screen(page) === '' && await gamesEnded(page) === 0 && await page.isVisible('#again');
+    };
+    // A checksum made for a changed link, as someone forging one would.
+    const fnv = (text) => {
+      let hash = 0x811c9dc5;
+      for (const c of text) hash = Math.imul(hash ^ c.charCodeAt(0), 0x01000193);
+      return (hash >>> 0).toString(36);
+    };
+    const signed = (inner) => `${inner}~${fnv(inner)}`;
+    const broken = {
+      'cut short': fragment.slice(0, -3),
+      'cut in the middle': fragment.slice(0, fragment.length >> 1),
+      'an answer changed': `${tag}~${body.replace('1', '2')}~${sum}`,
+      'its checksum changed': `${tag}~${body}~${sum.slice(0, -1)}${sum.endsWith('a') ? 'b' : 'a'}`,
+      'for another version of the rules': signed(`v3~${body}`),
+      'of an older version': `v1~${body}~${sum}`,
+      'not a link of this page': 'section-2',
+      'empty parts': 'v2~~',
+      'a letter outside the alphabet': `${tag}~${body}Q~${sum}`,
+      'a repeat reaching before the start, signed': signed(`${tag}~*CD,`),
+      'a repeat that never ends, signed': signed(`${tag}~1.,*BzzzzzZ`),
+      'a byte that is not UTF-8, signed': signed(`${tag}~!ff,`),
+      'an escape for a digit, signed': signed(`${tag}~!31.,`),
+    };
+    for (const [what, changed] of Object.entries(broken)) {
+      check(await refused(`${base}#${changed}`), `a link ${what} is refused: ${changed.slice(0, 60)}`);
+    }
+    await page.keyboard.press('Enter');
+    await endsWith(page, PAUSE);
+    check((await screen(page)).startsWith("Tazzle's Vortanox v2.0\n"), 'Enter starts a new game after a broken link');
+
+    // A signed link that ends while the game still waits: played as far as it
+    // goes, then stopped with words, as only a forged link can be.
+    await page.goto('about:blank');
+    await page.goto(`${base}#${signed(`${tag}~,1.,`)}`);
+    await page.click('#skip');
+    await page.waitForSelector('#ended', { state: 'visible', timeout: 5000 });
+    check(/cannot be played to its end/.test(await page.textContent('#verdict')), 'a forged link that runs out stops with words');
+
+    // Random changes: a character replaced, cut, a piece doubled, a
+    // character from outside the alphabet put in.
+    let seed = 12345;
+    const random = (below) => {
+      seed = (seed * 48271) % 2147483647;
+      return seed % below;
+    };
+    const characters = 'v2~,.*_!+-0123456789abcdefzABCZ%&é/ #?';
+    let tried = 0;
+    for (let round = 0; round < 200; round += 1) {
+      const at = random(fragment.length);
+      const changed = [
+        () => fragment.slice(0, at) + characters[random(characters.length)] + fragment.slice(at + 1),
+        () => fragment.slice(0, at),
+        () => fragment.slice(0, at) + fragment.slice(at, at + 1 + random(8)) + fragment.slice(at),
+        () => fragment.slice(0, at) + '%<>"é '[random(6)] + fragment.slice(at),
+      ][round % 4]();
+      if (changed === fragment || changed === '') continue;  // no fragment: the page itself
+      tried += 1;
+      check(await refused(`${base}#${changed}`), `a link changed at random is refused: ${changed}`);
+    }
+    console.log(`${tried} links changed at random, each refused`);
+  });
+}
+
+try {
+  if (part === 'links') await linkScenarios();
+  else await pageScenarios();
+
 } finally {
   await browser.close();
   server.close();

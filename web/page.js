@@ -9,6 +9,9 @@
 // moves focus, never reaching the game; Ctrl-C copies when text is selected;
 // an ended game echoes nothing, and Enter starts a new one. Everything the
 // game writes is also read out, through a live region, to screen readers.
+//
+// A game that ends by its own end leaves its link in the address bar: opened
+// anywhere, the link plays the same game back on the same terminal.
 import { Flags, Termios, openpty } from './xterm-pty.mjs';
 
 // The game's WebAssembly, compiled while the rest of the page starts up.
@@ -23,8 +26,6 @@ const terminal = new Terminal({
   theme: { background: '#000000' },
 });
 const fit = new FitAddon.FitAddon();
-const { master, slave } = openpty();
-terminal.loadAddon(master);
 terminal.loadAddon(fit);
 terminal.open(box);
 // Backspace at the start of a wrapped line goes back to the end of the line
@@ -49,24 +50,38 @@ terminal.focus();
 // Set by Ctrl-C: the game's reads find input ended and its writes find no
 // reader, so it winds down at once without another word.
 let interrupted = false;
-slave.onSignal((signal) => {
-  if (signal === 'SIGINT') {
-    interrupted = true;
-    wake();
-  }
-});
+
+// Each game has a line discipline of its own, as a new terminal would: no
+// half-typed line or setting of one game reaches the next.
+let master = null;
+let slave = null;
+function newLine() {
+  master?.dispose();
+  ({ master, slave } = openpty());
+  terminal.loadAddon(master);
+  slave.onSignal((signal) => {
+    if (signal === 'SIGINT') {
+      interrupted = true;
+      wake();
+    }
+  });
+  slave.onReadable(wake);
+}
 
 let waiting = null;
 function wake() {
   if (waiting) waiting();
   waiting = null;
 }
-slave.onReadable(wake);
 
-// Resolves once typed bytes are there to read, or the game is interrupted.
+// Resolves once typed bytes are there to read, the line has been ended with
+// nothing on it (Ctrl-D), or the game is interrupted.
 function typed() {
   if (interrupted || slave.readable) return Promise.resolve();
-  return new Promise((resolve) => { waiting = resolve; });
+  const typing = new Promise((resolve) => { waiting = resolve; });
+  waitingForPlayer();
+  if (playingBack) typeFromLink();
+  return typing;
 }
 
 // --- Read out: the game's words in a polite live region ---------------------
@@ -99,16 +114,22 @@ function speak() {
 // --- What the keyboard may do -------------------------------------------------
 
 // What the game waits for: a line at a question, a key at a pause, or nothing
-// more once it has ended.
-let expecting = 'line';
+// (before the first game, and once a game has ended).
+let expecting = 'nothing';
+// While a link plays back, only the link types.
+let playingBack = false;
 
+const ended = document.getElementById('ended');
 const cue = document.getElementById('cue');
 let cueTimer = 0;
-function refuse(event) {
-  event.preventDefault();
-  cue.textContent = 'Only numbers here: type a number, then Enter.';
+function say(words) {
+  cue.textContent = words;
   clearTimeout(cueTimer);
   cueTimer = setTimeout(() => { cue.textContent = ''; }, 2500);
+}
+function refuse(event) {
+  event.preventDefault();
+  say('Only numbers here: type a number, then Enter.');
 }
 
 const canBePartOfAnAnswer = (key) => /^[0-9+\- ]$/.test(key);
@@ -122,9 +143,9 @@ terminal.attachCustomKeyEventHandler((event) => {
     return false;  // the browser copies the selection
   }
   if (event.type !== 'keydown' || modifiers.has(event.key)) return true;
-  if (expecting === 'nothing') {
+  if (playingBack || expecting === 'nothing') {
     event.preventDefault();
-    if (event.key === 'Enter') newGame();
+    if (event.key === 'Enter' && !playingBack && !ended.hidden) newGame();
     return false;
   }
   if (expecting === 'key') return true;
@@ -134,12 +155,23 @@ terminal.attachCustomKeyEventHandler((event) => {
   return false;
 });
 
-// Text that arrives as input events rather than keys (a phone keyboard's or
-// an input method's commit, text inserted by assistive software) goes to the
+// Text given at once rather than key by key (a paste; a phone keyboard's or
+// an input method's commit; text inserted by assistive software) goes to the
 // terminal in one piece, with its line ends as Enter, by the same rules as
-// keys: at a question only what can be part of an answer, and nothing once
-// the game has ended. (Left to the terminal's text field, it would be taken a
-// character at a time and lose its line ends.)
+// keys: at a question only what can be part of an answer, and nothing while
+// a link plays back or once the game has ended. (Left to the terminal's text
+// field, inserted text would be taken a character at a time and lose its
+// line ends.)
+function typeText(text, event) {
+  if (playingBack || expecting === 'nothing') return;
+  let typing = text.replace(/\r\n?|\n/g, '\r');
+  if (expecting === 'line') {
+    const answerable = typing.replace(/[^0-9+\- \r]/g, '');
+    if (answerable !== typing) refuse(event);
+    typing = answerable;
+  }
+  if (typing) terminal.input(typing, true);
+}
 let keyHeld = false;  // text typed with a key is the key's, which the terminal takes
 terminal.textarea.addEventListener('keydown', () => { keyHeld = true; }, { capture: true });
 terminal.textarea.addEventListener('keyup', () => { keyHeld = false; }, { capture: true });
@@ -148,22 +180,28 @@ terminal.textarea.addEventListener('beforeinput', (event) => {
   if (event.inputType !== 'insertText' && event.inputType !== 'insertLineBreak') return;
   event.preventDefault();
   event.stopImmediatePropagation();
-  if (expecting === 'nothing') return;
-  let text = (event.inputType === 'insertLineBreak' ? '\n' : event.data ?? '').replace(/\r\n?|\n/g, '\r');
-  if (expecting === 'line') {
-    const answerable = text.replace(/[^0-9+\- \r]/g, '');
-    if (answerable !== text) refuse(event);
-    text = answerable;
-  }
-  if (text) terminal.input(text, true);
+  typeText(event.inputType === 'insertLineBreak' ? '\n' : event.data ?? '', event);
+}, { capture: true });
+box.addEventListener('paste', (event) => {
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  typeText(event.clipboardData?.getData('text/plain') ?? '', event);
 }, { capture: true });
 
 // --- The game's host on the page (see host-contract.js) --------------------
+
+// What the terminal was given during each wait of this game for the player,
+// in order: `{ pause, typed }`, a pause or a question, and what was typed.
+let waits = [];
+terminal.onData((data) => {
+  if (waits.length && expecting !== 'nothing') waits[waits.length - 1].typed += data;
+});
 
 const pageHost = {
   async read(capacity) {
     speak();
     expecting = 'line';
+    waits.push({ pause: false, typed: '' });
     await typed();
     if (interrupted) return new Uint8Array(0);
     return Uint8Array.from(slave.read(capacity));
@@ -180,6 +218,7 @@ const pageHost = {
   async takeKey() {
     speak();
     expecting = 'key';
+    waits.push({ pause: true, typed: '' });
     const ordinary = slave.ioctl('TCGETS');
     slave.ioctl('TCSETS', new Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
       ordinary.lflag & ~(Flags.ICANON | Flags.ECHO), ordinary.cc));
@@ -195,14 +234,222 @@ const pageHost = {
   },
 };
 
+// --- A game as a link ---------------------------------------------------------
+//
+// Nothing in the game is random: what was typed, and at which wait, is the
+// whole game. A link holds that, and playing it back types the same text at
+// the same waits into the same game, host and line discipline, so that every
+// echo and every word falls where it fell.
+//
+// The link's fragment is `v2~<typed>~<check>`. <typed> is each wait's text
+// followed by ',': a digit, '+' and '-' stand for themselves, '_' for a space,
+// '.' for Enter, and '!' and two hex digits for any other byte of its UTF-8.
+// A pause passed with one ordinary key and nothing more is empty: any such
+// key passes it alike. Text that repeats text before it is written '*', how
+// far back, how long: each a number in base 26, lower-case letters for the
+// leading digits and an upper-case one for the last. <check> is the FNV-1a
+// hash of what comes before it, in base 36.
+const rulesTag = 'v2';
+const longestLink = 8000;  // characters of the whole address
+const longestText = 1 << 20;  // characters a link may unpack to: never without end
+
+const spelt = { ' ': '_', '\r': '.' };
+const unspelt = { _: 0x20, '.': 0x0d };
+const ownSpelling = /^[0-9+-]$/;
+
+// The pause's rule for a key, on the bytes of `text`: whether they are one
+// whole ordinary key (no control byte the line discipline acts on).
+function isOneOrdinaryKey(text) {
+  const bytes = new TextEncoder().encode(text);
+  if (bytes.some((byte) => byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d && byte !== 0x1b)) return false;
+  let taken = 0;
+  const next = () => (taken < bytes.length ? bytes[taken++] : undefined);
+  if (next() === undefined) return false;
+  Module.vortanoxTakeOneKey(bytes[0], next);
+  return taken === bytes.length;
+}
+
+function spell(text) {
+  let spelling = '';
+  for (const byte of new TextEncoder().encode(text)) {
+    const character = String.fromCharCode(byte);
+    spelling += ownSpelling.test(character) ? character
+      : spelt[character] ?? `!${byte.toString(16).padStart(2, '0')}`;
+  }
+  return spelling;
+}
+
+// The texts of the waits, or null when the spelling is not one this page makes.
+function unspell(spelling) {
+  const texts = [];
+  let bytes = [];
+  for (let at = 0; at < spelling.length; at += 1) {
+    const character = spelling[at];
+    if (character === ',') {
+      try {
+        texts.push(new TextDecoder('utf-8', { fatal: true }).decode(Uint8Array.from(bytes)));
+      } catch {
+        return null;
+      }
+      bytes = [];
+    } else if (character === '!' && /^[0-9a-f]{2}$/.test(spelling.slice(at + 1, at + 3))) {
+      bytes.push(parseInt(spelling.slice(at + 1, at + 3), 16));
+      at += 2;
+    } else if (ownSpelling.test(character) || character in unspelt) {
+      bytes.push(unspelt[character] ?? character.charCodeAt(0));
+    } else {
+      return null;
+    }
+  }
+  return bytes.length ? null : texts;
+}
+
+function base26(number) {
+  let digits = String.fromCharCode(65 + (number % 26));
+  for (let rest = Math.floor(number / 26); rest > 0; rest = Math.floor(rest / 26)) {
+    digits = String.fromCharCode(97 + (rest % 26)) + digits;
+  }
+  return digits;
+}
+
+// Each run that repeats earlier text (the same answers, turn after turn)
+// becomes a reference back to it, the longest found; a run may overlap what
+// it repeats.
+function pack(text) {
+  let packed = '';
+  const starts = new Map();  // the latest places where each four characters start
+  const remember = (at) => {
+    const key = text.substr(at, 4);
+    const places = starts.get(key) ?? [];
+    places.push(at);
+    if (places.length > 16) places.shift();
+    starts.set(key, places);
+  };
+  for (let at = 0; at < text.length;) {
+    let longest = 0;
+    let from = 0;
+    for (const place of starts.get(text.substr(at, 4)) ?? []) {
+      let length = 0;
+      while (at + length < text.length && text[place + length] === text[at + length]) length += 1;
+      if (length >= longest) [longest, from] = [length, place];
+    }
+    const reference = `*${base26(at - from)}${base26(longest)}`;
+    const step = longest > reference.length ? longest : 1;
+    packed += step > 1 ? reference : text[at];
+    for (const end = at + step; at < end; at += 1) remember(at);
+  }
+  return packed;
+}
+
+function unpack(packed) {
+  const text = [];
+  for (let at = 0; at < packed.length;) {
+    if (packed[at] !== '*') {
+      text.push(packed[at]);
+      at += 1;
+      continue;
+    }
+    const numbers = /^\*([a-z]*[A-Z])([a-z]*[A-Z])/.exec(packed.slice(at, at + 16));
+    if (!numbers) return null;
+    const [distance, length] = numbers.slice(1).map((digits) => [...digits.toLowerCase()]
+      .reduce((value, digit) => value * 26 + digit.charCodeAt(0) - 97, 0));
+    if (distance < 1 || distance > text.length || length < 1 || text.length + length > longestText) return null;
+    for (let copied = 0; copied < length; copied += 1) text.push(text[text.length - distance]);
+    at += numbers[0].length;
+  }
+  return text.join('');
+}
+
+function checksum(text) {
+  let hash = 0x811c9dc5;
+  for (let at = 0; at < text.length; at += 1) hash = Math.imul(hash ^ text.charCodeAt(at), 0x01000193);
+  return (hash >>> 0).toString(36);
+}
+
+function linkOf(played) {
+  const spelling = played.map(({ pause, typed }) => (pause && isOneOrdinaryKey(typed) ? '' : spell(typed)) + ',').join('');
+  const body = `${rulesTag}~${pack(spelling)}`;
+  return `${body}~${checksum(body)}`;
+}
+
+// The texts of a link's waits, or why it cannot be played: a link is played
+// only when it is, character for character, the link this page makes of it.
+function gameOfLink(fragment) {
+  const parts = /^([a-z0-9]+)~([0-9A-Za-z+\-_.,!*]*)~([0-9a-z]+)$/.exec(fragment);
+  if (parts && parts[1] !== rulesTag) return 'it was made for another version of the game';
+  const spelling = parts && checksum(`${parts[1]}~${parts[2]}`) === parts[3] ? unpack(parts[2]) : null;
+  const texts = spelling === null ? null : unspell(spelling);
+  const own = texts && linkOf(texts.map((typed) => ({ pause: false, typed }))) === fragment;
+  return own ? texts : 'it was changed or cut short';
+}
+
+// --- Playing a link back --------------------------------------------------------
+
+let linkTexts = null;  // the texts of the link being played back
+let skipping = false;
+let skipNow = () => {};
+let beats = 0;
+let unplayable = '';  // why a link stopped short, if it did
+
+// A moment for the watcher to follow; none once the player skips to the end,
+// but a pause now and then for the page to draw and answer.
+function beat(milliseconds) {
+  beats += 1;
+  if (skipping && beats % 64) return Promise.resolve();
+  return new Promise((resolve) => {
+    skipNow = resolve;
+    setTimeout(resolve, skipping ? 0 : milliseconds);
+  });
+}
+
+// Types the link's text for the wait now begun, a character at a time, as a
+// player would. Once the game has what it waited for, the rest of the text
+// goes at once: it was typed together with the key that ended the wait.
+async function typeFromLink() {
+  const wait = waits[waits.length - 1];
+  let text = linkTexts[waits.length - 1];
+  if (text === '' && wait.pause) text = '\r';
+  await beat(wait.pause ? 700 : 600);
+  const characters = [...(text ?? '')];
+  for (let at = 0; at < characters.length && waiting; at += 1) {
+    terminal.input(characters[at], true);
+    if (!waiting) {
+      const rest = characters.slice(at + 1).join('');
+      if (rest) terminal.input(rest, true);
+    } else if (at + 1 < characters.length) {
+      await beat(110);
+    }
+  }
+  if (waiting) {
+    // Only a link made by hand can end while the game still waits.
+    unplayable = 'This link cannot be played to its end: it was changed.';
+    interrupted = true;
+    wake();
+  }
+}
+
+const playback = document.getElementById('playback');
+document.getElementById('skip').addEventListener('click', () => {
+  skipping = true;
+  skipNow();
+  terminal.focus();
+});
+
+// A link pasted into the address bar of an open page changes only its
+// fragment: the page starts again with it.
+window.addEventListener('hashchange', () => location.reload());
+
+// --- Games, one after another ---------------------------------------------------
+
 // The keys under the terminal type into it as the keyboard does; once the
 // game has ended, Enter starts a new one and the others do nothing.
 for (const button of document.querySelectorAll('#keys button')) {
   button.addEventListener('pointerdown', (event) => event.preventDefault());
   button.addEventListener('click', () => {
+    if (playingBack) return;
     if (expecting !== 'nothing') {
       terminal.input(button.dataset.key, true);
-    } else if (button.dataset.key === '\r') {
+    } else if (button.dataset.key === '\r' && !ended.hidden) {
       newGame();
     }
   });
@@ -219,23 +466,72 @@ function keepForOffline() {
   }, 0));
 }
 
-const ended = document.getElementById('ended');
+const verdict = document.getElementById('verdict');
+const copy = document.getElementById('copy');
+const linkField = document.getElementById('link');
+function endWith(words, withLink = false) {
+  verdict.textContent = words;
+  copy.hidden = !withLink;
+  linkField.hidden = true;
+  ended.hidden = false;
+}
+
+const addressWithout = () => location.href.split('#')[0];
+
+// The address becomes the link to the game just ended, when it can.
+function offerLink(playedBack) {
+  const fragment = linkOf(waits);
+  const address = `${addressWithout()}#${fragment}`;
+  if (playedBack && `#${fragment}` !== location.hash) {
+    endWith('The link played back differently from the game it was made of: it was changed.');
+  } else if (address.length > longestLink) {
+    endWith(`The game has ended. It is too long to share: its link would have ${address.length} characters, and a link may have ${longestLink}.`);
+  } else {
+    history.replaceState(null, '', `#${fragment}`);
+    endWith(playedBack ? 'The shared game has ended.'
+      : 'The game has ended. The address is now its link: whoever opens it watches this game.', true);
+  }
+}
+
+copy.addEventListener('click', async () => {
+  try {
+    await navigator.clipboard.writeText(location.href);
+    say('Link copied.');
+  } catch {
+    // No clipboard for this page (one served over plain HTTP to another
+    // machine has none): the link, selected, to copy by hand.
+    linkField.value = location.href;
+    linkField.hidden = false;
+    linkField.select();
+    say('Copy the link from the field.');
+  }
+});
+
 async function play() {
   ended.hidden = true;
   interrupted = false;
+  unplayable = '';
+  waits = [];
+  newLine();
+  playback.hidden = !playingBack;
   expecting = 'line';
-  if (slave.readable) slave.read();  // keys typed after the last game
   const game = Module.ccall('playOnPage', 'number', [], [], { async: true });
   fillTheBox();
   keepForOffline();
   await game;
   speak();
   expecting = 'nothing';
+  const playedBack = playingBack;
+  playingBack = false;
+  playback.hidden = true;
   document.documentElement.dataset.games = String(Number(document.documentElement.dataset.games || 0) + 1);
-  ended.hidden = false;
+  if (interrupted) endWith(unplayable || 'The game has ended.');
+  else offerLink(playedBack);
+  waitingForPlayer();
 }
 
 function newGame() {
+  if (location.hash) history.replaceState(null, '', addressWithout());
   terminal.reset();
   terminal.write(reverseWraparound);
   terminal.focus();
@@ -243,8 +539,28 @@ function newGame() {
 }
 document.getElementById('again').addEventListener('click', newGame);
 
-// For the browser test: the terminal's whole text, scrollback included, up to
-// the cursor, with the blanks never written left out; and its width.
+// The first game: a link's, played back, or the player's own.
+function start() {
+  const fragment = location.hash.slice(1);
+  if (!fragment) {
+    play();
+    return;
+  }
+  const texts = gameOfLink(fragment);
+  if (typeof texts === 'string') {
+    endWith(`This link cannot be played: ${texts}. A new game of your own starts with the button or Enter.`);
+    return;
+  }
+  linkTexts = texts;
+  skipping = false;
+  playingBack = true;
+  play();
+}
+
+// --- For the browser test ---------------------------------------------------------
+
+// The terminal's whole text, scrollback included, up to the cursor, with the
+// blanks never written left out; and its width.
 window.vortanoxScreen = () => {
   const buffer = terminal.buffer.active;
   let text = '';
@@ -257,11 +573,25 @@ window.vortanoxScreen = () => {
 };
 window.vortanoxColumns = () => terminal.cols;
 
+// Resolves once the game has waited for the player more than `seen` times in
+// all (the end of a game counts as a wait), with that count and what the
+// game waits for now.
+let waitsForPlayer = 0;
+let watchers = [];
+function waitingForPlayer() {
+  waitsForPlayer += 1;
+  for (const watcher of watchers.splice(0)) watcher();
+}
+window.vortanoxWaitingFor = async (seen) => {
+  while (waitsForPlayer <= seen) await new Promise((resolve) => { watchers.push(resolve); });
+  return { seen: waitsForPlayer, expecting };
+};
+
 // The game's script, loaded after this one, takes its settings from here.
 window.Module = {
   vortanoxHost: pageHost,
   noInitialRun: true,
-  onRuntimeInitialized: play,
+  onRuntimeInitialized: start,
   // Instantiated at once when compiled: a compiled module this small needs no
   // wait of its own.
   instantiateWasm(imports, receive) {
