@@ -623,8 +623,11 @@ async function linkScenarios() {
       check(/#v2~/.test(played.link) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
       lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #): ${name}`);
       const [page, shown] = await playedBack(open, played.link);
-      check(shown === played.shown, `${name}: played back, the terminal shows exactly what the player's showed`);
-      if (shown !== played.shown) console.log(`played:\n${played.shown.slice(-400)}\nplayed back:\n${shown.slice(-400)}`);
+      // A game longer than the terminal's scrollback keeps its latest lines
+      // only, and how many depends on the rows it had as they went by.
+      const kept = (text) => (whole ? text : text.split('\n').slice(-scrollback).join('\n'));
+      check(kept(shown) === kept(played.shown), `${name}: played back, the terminal shows exactly what the player's showed`);
+      if (kept(shown) !== kept(played.shown)) console.log(`played:\n${played.shown.slice(-400)}\nplayed back:\n${shown.slice(-400)}`);
       check(page.url() === played.link, `${name}: played back, the game makes the same link`);
       await page.context().close();
       await played.page.context().close();
@@ -639,6 +642,7 @@ async function linkScenarios() {
     const road = linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8'));
     const { link, shown: original } = await shared(open, road);
     const page = await open({ viewport: { width: 900, height: 700 } }, link.slice(origin.length));
+    await expectNoSeriousViolations(page, 'during a playback');
     const seenWaiting = new Set();
     let typedOnItsLine = false;
     while (!(await page.isVisible('#ended'))) {
@@ -653,6 +657,7 @@ async function linkScenarios() {
       await page.waitForTimeout(50);
     }
     check(seenWaiting.size === 2, 'each pause and each question is on screen a while before it is answered');
+    await expectNoSeriousViolations(page, 'after a playback');
     check(typedOnItsLine, 'an answer is typed out on its prompt\'s line');
     check(await settled(page, '') === original, 'keys pressed and tapped during the playback never reach the game');
     check(page.url() === link, 'played back at its pace, the game makes the same link');
@@ -739,6 +744,7 @@ async function linkScenarios() {
     for (const [what, changed] of Object.entries(broken)) {
       check(await refused(`${base}#${changed}`), `a link ${what} is refused: ${changed.slice(0, 60)}`);
     }
+    await expectNoSeriousViolations(page, 'at a broken link');
     await page.keyboard.press('Enter');
     await endsWith(page, PAUSE);
     check((await screen(page)).startsWith("Tazzle's Vortanox v2.0\n"), 'Enter starts a new game after a broken link');
