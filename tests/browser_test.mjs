@@ -667,6 +667,36 @@ async function linkScenarios() {
     check(!page.url().includes('#'), 'a new game of one\'s own drops the link from the address');
   });
 
+  await scenario('answers given all at once, and answers edited, play back as they were given', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    const session = await page.context().newCDPSession(page);
+    await session.send('Input.insertText', { text: '1\n1\n' });  // both menus in one go
+    await session.detach();
+    await endsWith(page, `Get Ready!\n${PAUSE}`);
+    await page.keyboard.press('ArrowDown');  // a key of several bytes
+    await endsWith(page, PAUSE);
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    await page.keyboard.type('39');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('4');
+    await page.keyboard.press('Enter');
+    await endsWith(page, '(1=Yes or 2=No):');
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    await endsWith(page, `Thanks for playing!\nTazzle's Vortanox v2.0\n${PAUSE}`);
+    await page.keyboard.press('x');
+    await page.waitForSelector('#copy', { state: 'visible' });
+    const shown = await ended(page);
+    check(/Choose:1\n1\n\nChoose your opponent:[^]*\nChoose:4 *\n/.test(shown), 'the game went as given');
+    const [, replayed] = await playedBack(open, page.url());
+    check(replayed === shown, 'played back, the answers fall where they were given');
+    if (replayed !== shown) console.log(`played:\n${shown}\nplayed back:\n${replayed}`);
+  });
+
   await scenario('a link is offered for a game ended by its own end, and copied', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     const before = await page.evaluate(() => history.length);
