@@ -100,14 +100,14 @@ function watch(context) {
   return context;
 }
 
-// Opens the page (at `path`) and waits for the title on its terminal.
+// Opens the page (at `path`) and waits for the title on its terminal, and
+// for the terminal to take the keyboard's focus just after.
 async function openPage(options = {}, path = PATH) {
   const context = await newContext(options);
   const page = await context.newPage();
   served = 0;
   await page.goto(origin + path);
-  await page.waitForFunction((title) => window.vortanoxScreen?.().includes(title),
-    "Tazzle's Vortanox v2.0", { polling: 'raf' });
+  await waitForTitle(page);
   page.weight = served;
   return page;
 }
@@ -210,8 +210,11 @@ const atTheKeyboard = (page) => async (key, isAnswer) => {
   }
 };
 
-const waitForTitle = (page) => page.waitForFunction(
-  (title) => window.vortanoxScreen?.().includes(title), "Tazzle's Vortanox v2.0", { polling: 'raf' });
+async function waitForTitle(page) {
+  await page.waitForFunction((title) => window.vortanoxScreen?.().includes(title),
+    "Tazzle's Vortanox v2.0", { polling: 'raf' });
+  await page.waitForFunction(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
+}
 
 // Waits until the page's service worker has kept the site and controls it.
 async function keptForOffline(page) {

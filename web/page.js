@@ -12,13 +12,18 @@
 //
 // A game that ends by its own end leaves its link in the address bar: opened
 // anywhere, the link plays the same game back on the same terminal.
-import { Flags, Termios, openpty } from './xterm-pty.mjs';
+// Run after xterm.js, bundled behind its fit add-on and xterm-pty, whose
+// names it takes from the page's global scope.
+const { FitAddon, Flags, Termios, openpty } = globalThis;
 
 // The game's WebAssembly, compiled while the rest of the page starts up.
 const compiled = WebAssembly.compileStreaming(fetch('vortanox.wasm', { credentials: 'same-origin' }));
+compiled.catch(() => {});  // answered where it is used
 
 const box = document.getElementById('terminal');
-box.replaceChildren();  // the words for a page opened from a file, not needed here
+// The page shows once this script runs (see page.css), without the words for
+// a page opened from a file, unless the game cannot be loaded.
+document.documentElement.classList.add('ready');
 const terminal = new Terminal({
   cursorBlink: false,  // idle means idle
   fontSize: 15,
@@ -32,20 +37,11 @@ terminal.open(box);
 // above, so that erasing an answer erases it on screen too.
 const reverseWraparound = '\x1b[?45h';
 terminal.write(reverseWraparound);
-// The terminal fills its box, whatever changes the box's size: from the
-// frame after the one that first shows the game, which need not wait for it.
-let fitting = false;
-function fillTheBox() {
-  if (fitting) return;
-  fitting = true;
-  requestAnimationFrame(() => setTimeout(() => new ResizeObserver(() => fit.fit()).observe(box), 0));
-}
 // On a touch screen the keys under the terminal type: its hidden text field
 // must not raise the letter keyboard.
 if (window.matchMedia('(pointer: coarse)').matches) {
   terminal.textarea.setAttribute('inputmode', 'none');
 }
-terminal.focus();
 
 // Set by Ctrl-C: the game's reads find input ended and its writes find no
 // reader, so it winds down at once without another word.
@@ -455,14 +451,15 @@ for (const button of document.querySelectorAll('#keys button')) {
   });
 }
 
-// Kept for playing offline, once the game's title is on screen: the service
-// worker (and with it the icons) load after it, and only once.
-let kept = false;
-function keepForOffline() {
-  if (kept || !('serviceWorker' in navigator)) return;
-  kept = true;
+// What waits until the frame after the one that first shows the game: the
+// terminal fills its box, whatever changes the box's size; it takes the
+// keyboard's focus; and the service worker (with it the icons) keeps the
+// site for playing offline.
+function settleIn() {
   requestAnimationFrame(() => setTimeout(() => {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    new ResizeObserver(() => fit.fit()).observe(box);
+    terminal.focus();
+    navigator.serviceWorker?.register('sw.js').catch(() => {});
   }, 0));
 }
 
@@ -515,10 +512,7 @@ async function play() {
   newLine();
   playback.hidden = !playingBack;
   expecting = 'line';
-  const game = Module.ccall('playOnPage', 'number', [], [], { async: true });
-  fillTheBox();
-  keepForOffline();
-  await game;
+  await Module.ccall('playOnPage', 'number', [], [], { async: true });
   speak();
   expecting = 'nothing';
   const playedBack = playingBack;
@@ -541,6 +535,7 @@ document.getElementById('again').addEventListener('click', newGame);
 
 // The first game: a link's, played back, or the player's own.
 function start() {
+  settleIn();
   const fragment = location.hash.slice(1);
   if (!fragment) {
     play();
@@ -593,9 +588,11 @@ window.Module = {
   noInitialRun: true,
   onRuntimeInitialized: start,
   // Instantiated at once when compiled: a compiled module this small needs no
-  // wait of its own.
+  // wait of its own. Opened from a file, the page runs its scripts but cannot
+  // fetch the game: it says so, in the words for that.
   instantiateWasm(imports, receive) {
-    compiled.then((module) => receive(new WebAssembly.Instance(module, imports)));
+    compiled.then((module) => receive(new WebAssembly.Instance(module, imports)),
+      () => document.documentElement.classList.remove('ready'));
     return {};
   },
 };
