@@ -12,6 +12,7 @@
 //
 // A game that ends by its own end leaves its link in the address bar: opened
 // anywhere, the link plays the same game back on the same terminal.
+
 // Run after xterm.js, bundled behind its fit add-on and xterm-pty, whose
 // names it takes from the page's global scope.
 const { FitAddon, Flags, Termios, openpty } = globalThis;
@@ -51,7 +52,7 @@ let interrupted = false;
 // half-typed line or setting of one game reaches the next.
 let master = null;
 let slave = null;
-function newLine() {
+function newLineDiscipline() {
   master?.dispose();
   ({ master, slave } = openpty());
   terminal.loadAddon(master);
@@ -186,18 +187,31 @@ box.addEventListener('paste', (event) => {
 
 // --- The game's host on the page (see host-contract.js) --------------------
 
-// What the terminal was given during each wait of this game for the player,
-// in order: `{ pause, typed }`, a pause or a question, and what was typed.
-let waits = [];
+// What the terminal was given during each of this game's waits for the
+// player (a question or a pause), spelt as a link spells it: the waits before
+// this one, and this one so far. A game typed past what a link may hold is
+// kept no further.
+let spelled = '';
+let thisWait = null;  // { pause, typed }
+let waitsSoFar = 0;
+function beginWait(pause) {
+  endWait();
+  thisWait = { pause, typed: '' };
+  waitsSoFar += 1;
+}
+function endWait() {
+  if (thisWait && spelled.length <= longestText) spelled += spellWait(thisWait.pause, thisWait.typed);
+  thisWait = null;
+}
 terminal.onData((data) => {
-  if (waits.length && expecting !== 'nothing') waits[waits.length - 1].typed += data;
+  if (thisWait && expecting !== 'nothing') thisWait.typed += data;
 });
 
 const pageHost = {
   async read(capacity) {
     speak();
     expecting = 'line';
-    waits.push({ pause: false, typed: '' });
+    beginWait(false);
     await typed();
     if (interrupted) return new Uint8Array(0);
     return Uint8Array.from(slave.read(capacity));
@@ -214,7 +228,7 @@ const pageHost = {
   async takeKey() {
     speak();
     expecting = 'key';
-    waits.push({ pause: true, typed: '' });
+    beginWait(true);
     const ordinary = slave.ioctl('TCGETS');
     slave.ioctl('TCSETS', new Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
       ordinary.lflag & ~(Flags.ICANON | Flags.ECHO), ordinary.cc));
@@ -362,8 +376,14 @@ function checksum(text) {
   return (hash >>> 0).toString(36);
 }
 
-function linkOf(played) {
-  const spelling = played.map(({ pause, typed }) => (pause && isOneOrdinaryKey(typed) ? '' : spell(typed)) + ',').join('');
+function spellWait(pause, typed) {
+  return `${pause && isOneOrdinaryKey(typed) ? '' : spell(typed)},`;
+}
+
+// The fragment of the link to the game spelt `spelling`; null for a game too
+// long for one.
+function linkOf(spelling) {
+  if (spelling.length > longestText) return null;
   const body = `${rulesTag}~${pack(spelling)}`;
   return `${body}~${checksum(body)}`;
 }
@@ -375,7 +395,7 @@ function gameOfLink(fragment) {
   if (parts && parts[1] !== rulesTag) return 'it was made for another version of the game';
   const spelling = parts && checksum(`${parts[1]}~${parts[2]}`) === parts[3] ? unpack(parts[2]) : null;
   const texts = spelling === null ? null : unspell(spelling);
-  const own = texts && linkOf(texts.map((typed) => ({ pause: false, typed }))) === fragment;
+  const own = texts && linkOf(texts.map((typed) => spellWait(false, typed)).join('')) === fragment;
   return own ? texts : 'it was changed or cut short';
 }
 
@@ -402,10 +422,10 @@ function beat(milliseconds) {
 // player would. Once the game has what it waited for, the rest of the text
 // goes at once: it was typed together with the key that ended the wait.
 async function typeFromLink() {
-  const wait = waits[waits.length - 1];
-  let text = linkTexts[waits.length - 1];
-  if (text === '' && wait.pause) text = '\r';
-  await beat(wait.pause ? 700 : 600);
+  const { pause } = thisWait;
+  let text = linkTexts[waitsSoFar - 1];
+  if (text === '' && pause) text = '\r';
+  await beat(pause ? 700 : 600);
   const characters = [...(text ?? '')];
   for (let at = 0; at < characters.length && waiting; at += 1) {
     terminal.input(characters[at], true);
@@ -477,10 +497,13 @@ const addressWithout = () => location.href.split('#')[0];
 
 // The address becomes the link to the game just ended, when it can.
 function offerLink(playedBack) {
-  const fragment = linkOf(waits);
+  endWait();
+  const fragment = linkOf(spelled);
   const address = `${addressWithout()}#${fragment}`;
   if (playedBack && `#${fragment}` !== location.hash) {
     endWith('The link played back differently from the game it was made of: it was changed.');
+  } else if (fragment === null) {
+    endWith('The game has ended. It is too long to share as a link.');
   } else if (address.length > longestLink) {
     endWith(`The game has ended. It is too long to share: its link would have ${address.length} characters, and a link may have ${longestLink}.`);
   } else {
@@ -508,8 +531,10 @@ async function play() {
   ended.hidden = true;
   interrupted = false;
   unplayable = '';
-  waits = [];
-  newLine();
+  spelled = '';
+  thisWait = null;
+  waitsSoFar = 0;
+  newLineDiscipline();
   playback.hidden = !playingBack;
   expecting = 'line';
   await Module.ccall('playOnPage', 'number', [], [], { async: true });
