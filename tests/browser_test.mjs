@@ -718,6 +718,25 @@ async function linkScenarios() {
     check(await page.evaluate(() => navigator.clipboard.readText()) === page.url(), 'Copy link copies the link');
     check(/copied/.test(await page.textContent('#cue')), 'the page says the link was copied');
 
+    // A page with no clipboard (served over plain HTTP to another machine).
+    const link = page.url();
+    const bare = await newContext({ viewport: { width: 900, height: 700 } });
+    await bare.addInitScript(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
+    try {
+      const noClipboard = await bare.newPage();
+      await noClipboard.goto(link);
+      await noClipboard.click('#skip');
+      await noClipboard.click('#copy');
+      const offered = await noClipboard.evaluate(() => {
+        const field = document.getElementById('link');
+        return !field.hidden && field.value === location.href && document.activeElement === field
+          && field.selectionEnd - field.selectionStart === field.value.length;
+      });
+      check(offered, 'without a clipboard, the link is offered selected in a field, to copy by hand');
+    } finally {
+      await bare.close();
+    }
+
     // A game whose answers will not pack: 9,000 digits for a weapon.
     await page.click('#again');
     let digits = '';
