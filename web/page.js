@@ -499,10 +499,10 @@ const addressWithout = () => location.href.split('#')[0];
 function offerLink(playedBack) {
   endWait();
   const fragment = linkOf(spelled);
-  const address = `${addressWithout()}#${fragment}`;
+  const address = fragment && `${addressWithout()}#${fragment}`;
   if (playedBack && `#${fragment}` !== location.hash) {
     endWith('The link played back differently from the game it was made of: it was changed.');
-  } else if (fragment === null) {
+  } else if (!address) {
     endWith('The game has ended. It is too long to share as a link.');
   } else if (address.length > longestLink) {
     endWith(`The game has ended. It is too long to share: its link would have ${address.length} characters, and a link may have ${longestLink}.`);
