@@ -740,7 +740,7 @@ async function linkScenarios() {
     // A game whose answers will not pack: 9,000 digits for a weapon.
     await page.click('#again');
     let digits = '';
-    for (let seed = 7; digits.length < 9000; seed = (seed * 48271) % 2147483647) digits += String(seed % 10);
+    for (let next = 7; digits.length < 9000; next = (next * 48271) % 2147483647) digits += String(next % 10);
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
     const session = await page.context().newCDPSession(page);
@@ -811,10 +811,10 @@ async function linkScenarios() {
 
     // Random changes: a character replaced, cut, a piece doubled, a
     // character from outside the alphabet put in.
-    let seed = 12345;
+    let drawn = 12345;
     const random = (below) => {
-      seed = (seed * 48271) % 2147483647;
-      return seed % below;
+      drawn = (drawn * 48271) % 2147483647;
+      return drawn % below;
     };
     const characters = 'v2~,.*_!+-0123456789abcdefzABCZ%&é/ #?';
     let tried = 0;
