@@ -200,15 +200,6 @@ async function playScript(page, answers, press, afterEach = async () => {}) {
   return text;
 }
 
-// Presses a key at a pause, and types an answer and Enter at a question.
-const atTheKeyboard = (page) => async (key, isAnswer) => {
-  if (isAnswer) {
-    await page.keyboard.type(key);
-    await page.keyboard.press('Enter');
-  } else {
-    await page.keyboard.press(key);
-  }
-};
 
 async function waitForTitle(page) {
   await page.waitForFunction((title) => window.vortanoxScreen?.().includes(title),
@@ -439,7 +430,8 @@ async function pageScenarios() {
     await page.context().setOffline(true);
     await page.reload();
     await waitForTitle(page);
-    const text = await playScript(page, answersOf('road-of-one-game'), atTheKeyboard(page));
+    await playByKeys(page, linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8')));
+    const text = await ended(page);
     check(gameText(text) === readFileSync(join(transcripts, 'road-of-one-game.out'), 'utf8'),
       'offline, the page plays the road of one game to its end');
 

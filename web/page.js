@@ -572,7 +572,6 @@ function start() {
     return;
   }
   linkTexts = texts;
-  skipping = false;
   playingBack = true;
   play();
 }
