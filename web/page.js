@@ -471,16 +471,24 @@ for (const button of document.querySelectorAll('#keys button')) {
   });
 }
 
-// What waits until the frame after the one that first shows the game: the
-// terminal fills its box, whatever changes the box's size; it takes the
-// keyboard's focus; and the service worker (with it the icons) keeps the
-// site for playing offline.
+// What waits until the game's first words are on screen, so that the frame
+// that shows them waits for none of it: the terminal fills its box, whatever
+// changes the box's size; it takes the keyboard's focus; and the service
+// worker (with it the icons) keeps the site for playing offline.
 function settleIn() {
-  requestAnimationFrame(() => setTimeout(() => {
-    new ResizeObserver(() => fit.fit()).observe(box);
-    terminal.focus();
-    navigator.serviceWorker?.register('sw.js').catch(() => {});
-  }, 0));
+  new ResizeObserver(() => fit.fit()).observe(box);
+  terminal.focus();
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
+}
+// Runs `then` in a task of its own after the first frame that shows
+// anything the game wrote.
+function afterFirstWords(then) {
+  const drawn = terminal.onRender(() => {
+    const { cursorX, cursorY } = terminal.buffer.active;
+    if (cursorX === 0 && cursorY === 0) return;
+    drawn.dispose();
+    setTimeout(then, 0);
+  });
 }
 
 const verdict = document.getElementById('verdict');
@@ -560,15 +568,16 @@ document.getElementById('again').addEventListener('click', newGame);
 
 // The first game: a link's, played back, or the player's own.
 function start() {
-  settleIn();
   const fragment = location.hash.slice(1);
-  if (!fragment) {
-    play();
-    return;
-  }
-  const texts = gameOfLink(fragment);
+  const texts = fragment ? gameOfLink(fragment) : null;
   if (typeof texts === 'string') {
     endWith(`This link cannot be played: ${texts}. A new game of your own starts with the button or Enter.`);
+    settleIn();
+    return;
+  }
+  afterFirstWords(settleIn);
+  if (!fragment) {
+    play();
     return;
   }
   linkTexts = texts;
