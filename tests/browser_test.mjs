@@ -200,7 +200,6 @@ async function playScript(page, answers, press, afterEach = async () => {}) {
   return text;
 }
 
-
 async function waitForTitle(page) {
   await page.waitForFunction((title) => window.vortanoxScreen?.().includes(title),
     "Tazzle's Vortanox v2.0", { polling: 'raf' });
@@ -213,7 +212,8 @@ async function keptForOffline(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 }
 
-const answersOf = (name) => readFileSync(join(transcripts, `${name}.in`), 'utf8').split('\n').filter(Boolean);
+const inputOf = (name) => readFileSync(join(transcripts, `${name}.in`), 'utf8');
+const answersOf = (name) => inputOf(name).split('\n').filter(Boolean);
 
 async function pageScenarios() {
   await scenario('the road of one game at the keyboard, read out as it is written', async (open) => {
@@ -430,7 +430,7 @@ async function pageScenarios() {
     await page.context().setOffline(true);
     await page.reload();
     await waitForTitle(page);
-    await playByKeys(page, linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8')));
+    await playByKeys(page, linesOf(inputOf('road-of-one-game')));
     const text = await ended(page);
     check(gameText(text) === readFileSync(join(transcripts, 'road-of-one-game.out'), 'utf8'),
       'offline, the page plays the road of one game to its end');
@@ -599,7 +599,7 @@ const nodeOutput = (input) => execFileSync(process.execPath, [join(site, 'vortan
 async function linkScenarios() {
   // Ordinary play: digits, signs, spaces and line ends, under 10 KB.
   const games = readdirSync(transcripts).filter((file) => file.endsWith('.in')).sort()
-    .map((file) => ({ name: file.slice(0, -3), input: readFileSync(join(transcripts, file), 'utf8') }))
+    .map((file) => file.slice(0, -3)).map((name) => ({ name, input: inputOf(name) }))
     .filter(({ input }) => input.length < 10240 && /^[0-9+\- \n]*$/.test(input));
   games.push({ name: 'a battle of 2,000 turns', input: `1\n1\n${'3\n'.repeat(2000)}4\n2\n` });
   const lengths = [];
@@ -634,7 +634,7 @@ async function linkScenarios() {
   });
 
   await scenario('a link plays back at a pace a person can follow, whatever is pressed', async (open) => {
-    const road = linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8'));
+    const road = linesOf(inputOf('road-of-one-game'));
     const { link, shown: original } = await shared(open, road);
     const page = await open({ viewport: { width: 900, height: 700 } }, link.slice(origin.length));
     await expectNoSeriousViolations(page, 'during a playback');
@@ -703,7 +703,7 @@ async function linkScenarios() {
 
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     await page.click('#again');
-    await playByKeys(page, linesOf(readFileSync(join(transcripts, 'road-of-one-game.in'), 'utf8')));
+    await playByKeys(page, linesOf(inputOf('road-of-one-game')));
     await page.waitForSelector('#copy', { state: 'visible' });
     check(await page.evaluate(() => history.length) === before, 'the link replaces the address: Back does not step through it');
     await page.click('#copy');
@@ -746,7 +746,7 @@ async function linkScenarios() {
   });
 
   await scenario('a broken link says it cannot be played, and offers a new game', async (open) => {
-    const { link } = await shared(open, linesOf(readFileSync(join(transcripts, 'replay-three-games.in'), 'utf8')));
+    const { link } = await shared(open, linesOf(inputOf('replay-three-games')));
     const [base, fragment] = link.split('#');
     const [tag, body, sum] = fragment.split('~');
     const page = await open({ viewport: { width: 900, height: 700 } });
@@ -829,7 +829,6 @@ async function linkScenarios() {
 try {
   if (part === 'links') await linkScenarios();
   else await pageScenarios();
-
 } finally {
   await browser.close();
   server.close();

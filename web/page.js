@@ -471,10 +471,10 @@ for (const button of document.querySelectorAll('#keys button')) {
   });
 }
 
-// What waits until the game's first words are on screen, so that the frame
-// that shows them waits for none of it: the terminal fills its box, whatever
-// changes the box's size; it takes the keyboard's focus; and the service
-// worker (with it the icons) keeps the site for playing offline.
+// What need not come before the game's first words on screen, and so comes
+// after them: the terminal fills its box, whatever changes the box's size; it
+// takes the keyboard's focus; and the service worker (with it the icons)
+// keeps the site for playing offline.
 function settleIn() {
   new ResizeObserver(() => fit.fit()).observe(box);
   terminal.focus();
@@ -576,12 +576,8 @@ function start() {
     return;
   }
   afterFirstWords(settleIn);
-  if (!fragment) {
-    play();
-    return;
-  }
   linkTexts = texts;
-  playingBack = true;
+  playingBack = texts !== null;
   play();
 }
 
