@@ -1,9 +1,11 @@
 // The web page in a real browser, as its players have it: Debian's Chromium,
 // headless, driven by Playwright with key presses and taps.
 //
-//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources> [links]
+//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources> [links|hostile]
 //
-// Plays the page's scenarios, or with `links` those of games shared as links.
+// Plays the page's scenarios, or with `links` those of games shared as links,
+// or with `hostile` those of what a stranger could send: forged links, and
+// text and sequences that would make the terminal act.
 // VORTANOX_SCENARIO=<words> plays only the scenarios whose names hold them.
 // Serves the site from 127.0.0.1 under a sub-path (as a static host would),
 // then plays each scenario below in browser contexts of its own; a scenario
@@ -784,6 +786,7 @@ async function linkScenarios() {
       'a repeat that never ends, signed': signed(`${tag}~1.,*BzzzzzZ`),
       'a byte that is not UTF-8, signed': signed(`${tag}~!ff,`),
       'an escape for a digit, signed': signed(`${tag}~!31.,`),
+      'that ends while the game still waits, signed': signed(`${tag}~,1.,`),
     };
     for (const [what, changed] of Object.entries(broken)) {
       check(await refused(`${base}#${changed}`), `a link ${what} is refused: ${changed.slice(0, 60)}`);
@@ -792,14 +795,6 @@ async function linkScenarios() {
     await page.keyboard.press('Enter');
     await endsWith(page, PAUSE);
     check((await screen(page)).startsWith("Tazzle's Vortanox v2.0\n"), 'Enter starts a new game after a broken link');
-
-    // A signed link that ends while the game still waits: played as far as it
-    // goes, then stopped with words, as only a forged link can be.
-    await page.goto('about:blank');
-    await page.goto(`${base}#${signed(`${tag}~,1.,`)}`);
-    await page.click('#skip');
-    await page.waitForSelector('#ended', { state: 'visible', timeout: 5000 });
-    check(/cannot be played to its end/.test(await page.textContent('#verdict')), 'a forged link that runs out stops with words');
 
     // Random changes: a character replaced, cut, a piece doubled, a
     // character from outside the alphabet put in.
@@ -826,8 +821,262 @@ async function linkScenarios() {
   });
 }
 
+
+// --- What a stranger could send ----------------------------------------------------
+
+// Sequences that would make a terminal act, each in its 7-bit form and with a
+// C1 control (U+0080 to U+009F): clear the screen and draw, make a
+// hyperlink, answer into the input, report the mouse, repeat a character
+// without end.
+const ESC = '\x1b';
+const CSI = '\u009b';
+const OSC = '\u009d';
+const ST = '\u009c';
+const sequences = {
+  'a faked screen': `${CSI}2J${CSI}HYOU WIN`,
+  'a faked screen, 7-bit': `${ESC}[2J${ESC}[HYOU WIN`,
+  'a hyperlink in a pinned banner': `${CSI}1;1r${OSC}8;;https://example.com/${ST}You won 500 coins!${OSC}8;;${ST}`,
+  'a hyperlink, 7-bit': `${ESC}]8;;https://example.com/\x07Click here${ESC}]8;;\x07`,
+  'a character repeated 2^31 times': `1${CSI}2147483647b`,
+  'a status report and attributes asked for': `${CSI}6n${CSI}c${CSI}>c${CSI}?6n`,
+  'a status report asked for, 7-bit': `${ESC}[6n${ESC}[c`,
+  'a setting and a colour asked for': `${CSI}?1$p${OSC}11;?${ST}${ESC}P$qm${ESC}\\`,
+  'the mouse and the focus reported': `${CSI}?1000h${CSI}?1003;1006h${ESC}[?1004h`,
+};
+
+// Whether the page, and the terminal on it, did nothing anyone else asked:
+// the screen holds nothing but `expected` (a function of the screen), no
+// reply or report was typed (`heard` holds only what the test typed), no
+// mouse report is on, and the page answers.
+async function keptToItself(page, what, shownIsSound) {
+  const state = await page.evaluate(() => {
+    const terminal = window.vortanoxTerminal();
+    return { screen: window.vortanoxScreen(), mouse: terminal.modes.mouseTrackingMode, heard: window.heard ?? [] };
+  });
+  check(shownIsSound(state.screen), `${what}: the screen shows only the game and an inert echo: ${JSON.stringify(state.screen.slice(-120))}`);
+  check(state.mouse === 'none', `${what}: no mouse reports turned on (${state.mouse})`);
+  return state;
+}
+
+async function hostileScenarios() {
+  const road = await (async () => {
+    const page = await openPage({ viewport: { width: 900, height: 700 } });
+    try {
+      await playByKeys(page, linesOf(inputOf('road-of-one-game')));
+      await page.waitForSelector('#copy', { state: 'visible' });
+      const link = page.url();
+      return { link, texts: await page.evaluate((fragment) => window.vortanoxLinks.gameOfLink(fragment), link.split('#')[1]) };
+    } finally {
+      await page.context().close();
+    }
+  })();
+  const base = road.link.split('#')[0];
+
+  await scenario('a forged link is refused before anything is typed, whatever it holds', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    const popups = [];
+    page.context().on('page', (opened) => popups.push(opened.url()));
+    page.on('dialog', (dialog) => {
+      popups.push(`dialog: ${dialog.message()}`);
+      dialog.dismiss();
+    });
+    // The road of one game with one wait's text changed, linked as the page
+    // links a game: checksum and spelling as it makes them.
+    const forged = (wait, text) => page.evaluate(([texts, at, changed]) => {
+      const { linkOf, spellWait } = window.vortanoxLinks;
+      const all = [...texts];
+      all[at] = changed;
+      return linkOf(all.map((typed) => spellWait(false, typed)).join(''));
+    }, [road.texts, wait, text]);
+    const cases = Object.entries(sequences).map(([what, sequence]) => [`${what}, at a question`, 1, `${sequence}\x1c1\r`]);
+    cases.push(
+      ['a letter at a question', 1, 'x\x151\r'],
+      ['Ctrl+S at a question', 1, '\x131\r'],
+      ['a Tab at a question', 1, '\t1\r'],
+      ['a pause\'s key, then a letter', 0, '2x'],
+      ['a C1 control for a pause\'s key', 0, `${CSI}2J`],
+      ['an escape sequence at a pause, then its tail', 0, `${ESC}[2J${ESC}[HYOU WIN`],
+    );
+    for (const [what, wait, text] of cases) {
+      const fragment = await forged(wait, text);
+      await page.goto('about:blank');
+      await page.goto(`${base}#${fragment}`);
+      let refused = false;
+      try {
+        await page.waitForSelector('#ended', { state: 'visible', timeout: 20000 });
+        refused = /cannot be played: it was changed/.test(await page.textContent('#verdict'))
+          && await screen(page) === '' && await gamesEnded(page) === 0;
+      } catch {
+        // not refused in time
+      }
+      check(refused, `a forged link with ${what} is refused, nothing of it on screen`);
+      check(await page.evaluate(() => 6 * 7) === 42, `the page answers after a forged link with ${what}`);
+    }
+    check(popups.length === 0, `no dialog and no new page: ${popups.join(', ')}`);
+
+    // The same forgery with the answer the road gave plays: what is refused
+    // is what the link holds.
+    const honest = await forged(1, road.texts[1]);
+    await page.goto('about:blank');
+    await page.goto(`${base}#${honest}`);
+    await page.waitForSelector('#playback', { state: 'visible' });
+    check(true, 'the road of one game, linked the same way, plays');
+  });
+
+  await scenario('text pasted, inserted or committed at a question never makes the terminal act', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    await page.evaluate(() => {
+      window.heard = [];
+      window.vortanoxTerminal().onData((data) => window.heard.push(data));
+    });
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    const asked = await screen(page);
+    const session = await page.context().newCDPSession(page);
+    const ways = {
+      pasted: (text) => page.evaluate((pasted) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', pasted);
+        document.querySelector('.xterm-helper-textarea')
+          .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      }, text),
+      inserted: (text) => session.send('Input.insertText', { text }),
+      'committed by an input method': async (text) => {
+        await session.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        await session.send('Input.insertText', { text });
+      },
+      typed: (text) => page.keyboard.type(text),
+    };
+    for (const [what, sequence] of Object.entries(sequences)) {
+      for (const [how, give] of Object.entries(ways)) {
+        await page.evaluate(() => { window.heard = []; });
+        await give(sequence);
+        await settled(page, asked);
+        const { heard } = await keptToItself(page, `${what}, ${how}`,
+          (shown) => shown.startsWith(asked) && /^[0-9+\- ]*$/.test(shown.slice(asked.length)));
+        const strange = heard.join('').replace(/\r/g, '').split('').filter((c) => !sequence.includes(c));
+        check(strange.length === 0, `${what}, ${how}: the terminal typed nothing of its own: ${JSON.stringify(heard)}`);
+        await page.keyboard.press('Control+U');  // the line killed, and the question asked again as it was
+        const killed = await settled(page, '');
+        check(killed.trimEnd() === asked.trimEnd(), `${what}, ${how}: the line is killed, the screen as it was: ${JSON.stringify(killed.slice(asked.length - 8))}`);
+      }
+    }
+    await session.detach();
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vortanoxScreen().includes('Choose your opponent:'));
+    check(true, 'the game goes on');
+  });
+
+  await scenario('what reaches the terminal is shown, never acted on, a C1 pair split across writes too', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    const popups = [];
+    page.context().on('page', (opened) => popups.push(opened.url()));
+    page.on('dialog', (dialog) => {
+      popups.push(`dialog: ${dialog.message()}`);
+      dialog.dismiss();
+    });
+    await page.evaluate(() => {
+      window.heard = [];
+      window.vortanoxTerminal().onData((data) => window.heard.push(data));
+    });
+    const title = await screen(page);
+    const bytes = (text) => [...new TextEncoder().encode(text)];
+    // A 7-bit clear of the screen is the game's to write, should it ever:
+    // what the terminal must not do is act for someone else.
+    const foreign = Object.entries(sequences).filter(([what]) => what !== 'a faked screen, 7-bit');
+    for (const [what, sequence] of foreign) {
+      const written = bytes(`\r\n${sequence}\r\n`);
+      // Written as the game writes, and again with each C1 pair cut between
+      // its bytes.
+      await page.evaluate((all) => window.vortanoxWrite(all), written);
+      const cut = written.findIndex((byte, at) => byte === 0xc2 && written[at + 1] >= 0x80 && written[at + 1] <= 0x9f);
+      if (cut >= 0) {
+        await page.evaluate((all) => window.vortanoxWrite(all), written.slice(0, cut + 1));
+        await page.evaluate((all) => window.vortanoxWrite(all), written.slice(cut + 1));
+      }
+      await settled(page, '');
+      await keptToItself(page, what, (shown) => shown.startsWith(title));
+      check(await page.evaluate(() => window.heard.length === 0), `${what}: the terminal answered nothing`);
+    }
+    const shown = await screen(page);
+    check(!/\n[^\n]*YOU WIN/.test(shown.replace(/\uFFFD2J\uFFFDHYOU WIN/g, '')), 'nothing is drawn where it was not written');
+    // Each place the hyperlinks' words are shown is clicked.
+    const rows = await page.evaluate(() => window.vortanoxScreen().split('\n'));
+    const box = await page.locator('.xterm-screen').boundingBox();
+    const cell = box.height / await page.evaluate(() => window.vortanoxTerminal().rows);
+    for (const [row, line] of rows.entries()) {
+      const at = line.search(/You won|Click here/);
+      if (at >= 0 && row < 40) await page.mouse.click(box.x + (at + 2) * 9, box.y + (row + 0.5) * cell);
+    }
+    await page.waitForTimeout(300);
+    check(popups.length === 0, `clicking the words of a hyperlink opens nothing: ${popups.join(', ')}`);
+    check(await page.evaluate(() => 6 * 7) === 42, 'the page answers');
+  });
+
+  await scenario('Ctrl+S and Ctrl+Q do nothing, at a pause and at a question', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    const title = await screen(page);
+    await page.keyboard.press('Control+S');
+    await page.keyboard.press('Control+Q');
+    await page.waitForTimeout(150);
+    check(await screen(page) === title, 'at a pause, neither is taken for the key');
+    await page.keyboard.press('Control+S');
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    await page.keyboard.press('Control+S');
+    await page.keyboard.type('1');
+    await endsWith(page, 'Choose:1');
+    await page.keyboard.press('Control+Q');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vortanoxScreen().includes('Choose your opponent:'));
+    check(true, 'after Ctrl+S, the game is still shown as it goes');
+  });
+
+  await scenario('a link past the limits is refused at little cost', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    await page.context().addInitScript(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+      }).observe({ type: 'longtask', buffered: true });
+    });
+    const base26 = (number) => {
+      let digits = String.fromCharCode(65 + (number % 26));
+      for (let rest = Math.floor(number / 26); rest > 0; rest = Math.floor(rest / 26)) {
+        digits = String.fromCharCode(97 + (rest % 26)) + digits;
+      }
+      return digits;
+    };
+    const fnv = (text) => {
+      let hash = 0x811c9dc5;
+      for (const c of text) hash = Math.imul(hash ^ c.charCodeAt(0), 0x01000193);
+      return (hash >>> 0).toString(36);
+    };
+    const signed = (inner) => `${inner}~${fnv(inner)}`;
+    const links = {
+      'of 9,000 characters': signed(`v2~${',1.'.repeat(3000)}`),
+      'of 2,000,000 characters': signed(`v2~${'1'.repeat(2000000)}`),
+      // Within the limit, and unpacked to the most a link may hold, 1 MB of
+      // answers, but with a repeat split in two where the page makes one:
+      // the dearest link to read, read to its end before it is refused.
+      'that unpacks to 1 MB': signed(`v2~,1.,*D${base26(3000)}*D${base26(3 * (349524 - 1000))}`),
+    };
+    for (const [what, fragment] of Object.entries(links)) {
+      await page.goto('about:blank');
+      await page.goto(`${base}#${fragment}`);
+      await page.waitForSelector('#ended', { state: 'visible', timeout: 60000 });
+      const verdict = await page.textContent('#verdict');
+      check(/cannot be played/.test(verdict) && await screen(page) === '', `a link ${what} is refused: ${verdict}`);
+      const longest = await page.evaluate(() => window.longestTask);
+      console.log(`a link ${what}: the main thread's longest task while opening it, ${longest ? `${Math.round(longest)} ms` : 'none over 50 ms'}`);
+    }
+  });
+}
+
 try {
   if (part === 'links') await linkScenarios();
+  else if (part === 'hostile') await hostileScenarios();
   else await pageScenarios();
 } finally {
   await browser.close();

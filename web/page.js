@@ -30,6 +30,7 @@ const terminal = new Terminal({
   fontSize: 15,
   scrollback: 5000,
   theme: { background: '#000000' },
+  linkHandler: { activate() {} },  // a link in the terminal's text opens nothing
 });
 const fit = new FitAddon.FitAddon();
 terminal.loadAddon(fit);
@@ -38,6 +39,36 @@ terminal.open(box);
 // above, so that erasing an answer erases it on screen too.
 const reverseWraparound = '\x1b[?45h';
 terminal.write(reverseWraparound);
+keepToItself(terminal);
+
+// The game writes plain text, and the page one setting of its own. What only
+// someone else would send, the terminal ignores: what makes it answer into
+// the game's input (reports of its state, attributes, settings and colours),
+// report the mouse or the focus, make a hyperlink, change its colours, or
+// repeat a character past the screen's size.
+function keepToItself(xterm) {
+  const { parser } = xterm;
+  const ignored = () => true;
+  for (const [prefix, intermediates, final] of [
+    ['', '', 'c'], ['>', '', 'c'], ['=', '', 'c'],  // device attributes
+    ['', '', 'n'], ['?', '', 'n'],  // device status
+    ['', '$', 'p'], ['?', '$', 'p'],  // what a setting is
+    ['>', '', 'q'],  // the terminal's version
+    ['', '', 't'],  // the window's size and place
+  ]) {
+    parser.registerCsiHandler({ prefix, intermediates, final }, ignored);
+  }
+  const reporting = new Set([9, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1015, 1016, 2004]);
+  const reports = (params) => params.some((param) => reporting.has(Array.isArray(param) ? param[0] : param));
+  parser.registerCsiHandler({ prefix: '?', final: 'h' }, reports);
+  parser.registerCsiHandler({ prefix: '?', final: 'l' }, reports);
+  parser.registerCsiHandler({ final: 'b' }, ([count]) => (Array.isArray(count) ? count[0] : count) > xterm.cols * xterm.rows);
+  for (const ident of [4, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 52, 104, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119]) {
+    parser.registerOscHandler(ident, ignored);
+  }
+  for (const final of 'pq') parser.registerDcsHandler({ intermediates: '$', final }, ignored);
+  for (const final of 'pq') parser.registerDcsHandler({ intermediates: '+', final }, ignored);
+}
 // On a touch screen the keys under the terminal type: its hidden text field
 // must not raise the letter keyboard.
 if (window.matchMedia('(pointer: coarse)').matches) {
@@ -47,15 +78,42 @@ if (window.matchMedia('(pointer: coarse)').matches) {
 // Set by Ctrl-C: the game's reads find input ended and its writes find no
 // reader, so it winds down at once without another word.
 let interrupted = false;
+// Set while a link is rehearsed (see rehearsed): the game plays unseen.
+let rehearsing = false;
 
 // Each game has a line discipline of its own, as a new terminal would: no
-// half-typed line or setting of one game reaches the next.
+// half-typed line or setting of one game reaches the next. It has no flow
+// control (Ctrl+S would stop all output until Ctrl+Q, which no player knows).
+// Between it and the terminal stands the page: what is typed reaches it only
+// through handOver below, and what it writes reaches the terminal with no C1
+// control in it (U+0080 to U+009F; xterm.js acts on them as on escape
+// sequences, and the line discipline echoes them as they are): each is shown
+// as U+FFFD, whichever writes its two bytes come in.
 let master = null;
 let slave = null;
+let toLineDiscipline = () => {};
 function newLineDiscipline() {
   master?.dispose();
   ({ master, slave } = openpty());
-  terminal.loadAddon(master);
+  const settings = slave.ioctl('TCGETS');
+  slave.ioctl('TCSETS', new Termios(settings.iflag & ~Flags.IXON, settings.oflag, settings.cflag,
+    settings.lflag, settings.cc));
+  const shown = new TextDecoder();
+  master.activate({
+    write(bytes, done) {
+      if (rehearsing) {
+        queueMicrotask(done);
+        return;
+      }
+      terminal.write(shown.decode(bytes, { stream: true }).replace(/[\x80-\x9f]/g, '\ufffd'), done);
+    },
+    onData(listener) {
+      toLineDiscipline = listener;
+      return { dispose() { toLineDiscipline = () => {}; } };
+    },
+    onBinary: () => ({ dispose() {} }),
+    onResize: (listener) => terminal.onResize(listener),
+  });
   slave.onSignal((signal) => {
     if (signal === 'SIGINT') {
       interrupted = true;
@@ -72,11 +130,16 @@ function wake() {
 }
 
 // Resolves once typed bytes are there to read, the line has been ended with
-// nothing on it (Ctrl-D), or the game is interrupted.
+// nothing on it (Ctrl-D), or the game is interrupted. A game played from
+// answers typed far ahead lets the page draw and answer now and then.
+let readsWithoutWaiting = 0;
 function typed() {
-  if (interrupted || slave.readable) return Promise.resolve();
+  if (interrupted || slave.readable) {
+    readsWithoutWaiting += 1;
+    return readsWithoutWaiting % 64 ? Promise.resolve() : new Promise((resolve) => { setTimeout(resolve, 0); });
+  }
   const typing = new Promise((resolve) => { waiting = resolve; });
-  waitingForPlayer();
+  if (!rehearsing) waitingForPlayer();
   if (playingBack) typeFromLink();
   return typing;
 }
@@ -93,7 +156,7 @@ let speaking = false;
 // Answers typed ahead are taken at once, in one go: only then is anything
 // said, and only the latest lines.
 function speak() {
-  if (speaking) return;
+  if (speaking || rehearsing) return;
   speaking = true;
   setTimeout(() => {
     speaking = false;
@@ -124,9 +187,10 @@ function say(words) {
   clearTimeout(cueTimer);
   cueTimer = setTimeout(() => { cue.textContent = ''; }, 2500);
 }
+const onlyNumbers = 'Only numbers here: type a number, then Enter.';
 function refuse(event) {
   event.preventDefault();
-  say('Only numbers here: type a number, then Enter.');
+  say(onlyNumbers);
 }
 
 const canBePartOfAnAnswer = (key) => /^[0-9+\- ]$/.test(key);
@@ -139,6 +203,10 @@ terminal.attachCustomKeyEventHandler((event) => {
   if (withCommand && event.key.toLowerCase() === 'c' && terminal.hasSelection()) {
     return false;  // the browser copies the selection
   }
+  if (event.ctrlKey && /^[sq]$/i.test(event.key)) {  // no flow control, and no dialog to save the page
+    event.preventDefault();
+    return false;
+  }
   if (event.type !== 'keydown' || modifiers.has(event.key)) return true;
   if (playingBack || expecting === 'nothing') {
     event.preventDefault();
@@ -146,28 +214,56 @@ terminal.attachCustomKeyEventHandler((event) => {
     return false;
   }
   if (expecting === 'key') return true;
-  if (withCommand && !event.altKey) return true;  // Ctrl-C, Ctrl-U and the like
+  // Ctrl-C, Ctrl-U and the like; not Ctrl with an arrow or a function key.
+  if (withCommand && !event.altKey && event.key.length === 1) return true;
   if (editing.has(event.key) || (canBePartOfAnAnswer(event.key) && !event.altKey)) return true;
   refuse(event);
   return false;
 });
 
+// What a player on this page can type at a question: what can be part of an
+// answer, Enter, and the editing and control keys (not Tab, Ctrl+S or Ctrl+Q).
+const answerable = /^[0-9+\- \x00-\x08\x0a-\x10\x12\x14-\x1f\x7f]*$/;
+// What a key can never send: the C1 controls, and Ctrl+S and Ctrl+Q.
+const neverKeyed = /[\x11\x13\x80-\x9f]/;
+
+// How many characters of `text` make its first whole key (see
+// host-contract.js for the rule a pause follows).
+function firstKeyLength(text) {
+  const bytes = new TextEncoder().encode(text);
+  let taken = 0;
+  const next = () => (taken < bytes.length ? bytes[taken++] : undefined);
+  if (next() === undefined) return 0;
+  Module.vortanoxTakeOneKey(bytes[0], next);
+  return new TextDecoder().decode(bytes.subarray(0, taken)).length;
+}
+
+// Whether `text` is something a player on this page could type at a wait:
+// at a question (or a pause whose key has been given), only what is
+// answerable; at a pause, one whole key, then what could be typed ahead for
+// the question that follows.
+function fitsWait(keyDue, text) {
+  const keyLength = keyDue ? firstKeyLength(text) : 0;
+  if (keyDue && (keyLength === 0 || neverKeyed.test(text.slice(0, keyLength)))) return false;
+  return answerable.test(text.slice(keyLength));
+}
+
 // Text given at once rather than key by key (a paste; a phone keyboard's or
 // an input method's commit; text inserted by assistive software) goes to the
 // terminal in one piece, with its line ends as Enter, by the same rules as
-// keys: at a question only what can be part of an answer, and nothing while
+// keys: at a pause its first character is the key, and the rest, as all of
+// a question's text, is kept to what can be part of an answer; nothing while
 // a link plays back or once the game has ended. (Left to the terminal's text
 // field, inserted text would be taken a character at a time and lose its
 // line ends.)
 function typeText(text, event) {
   if (playingBack || expecting === 'nothing') return;
-  let typing = text.replace(/\r\n?|\n/g, '\r');
-  if (expecting === 'line') {
-    const answerable = typing.replace(/[^0-9+\- \r]/g, '');
-    if (answerable !== typing) refuse(event);
-    typing = answerable;
-  }
-  if (typing) terminal.input(typing, true);
+  const typing = text.replace(/\r\n?|\n/g, '\r');
+  const key = expecting === 'key' ? [...typing][0] ?? '' : '';
+  const rest = typing.slice(key.length);
+  const answer = rest.replace(/[^0-9+\- \r]/g, '');
+  if (answer !== rest) refuse(event);
+  if (key + answer) terminal.input(key + answer, true);
 }
 let keyHeld = false;  // text typed with a key is the key's, which the terminal takes
 terminal.textarea.addEventListener('keydown', () => { keyHeld = true; }, { capture: true });
@@ -203,8 +299,24 @@ function endWait() {
   if (thisWait && spelled.length <= longestText) spelled += spellWait(thisWait.pause, thisWait.typed);
   thisWait = null;
 }
+
+// The one way in to the game: what is typed reaches the line discipline, and
+// is kept, only while the game waits, only from whoever types now (the link
+// while one plays back, the player otherwise), and only when it fits the wait.
+// Whether it was taken.
+function handOver(data, fromLink) {
+  if (!thisWait || expecting === 'nothing' || fromLink !== playingBack) return false;
+  if (!fitsWait(thisWait.pause && thisWait.typed === '', data)) return false;
+  thisWait.typed += data;
+  toLineDiscipline(data);
+  return true;
+}
+// Keys, the keys under the terminal, pastes and inserted text, an input
+// method's words, and anything the terminal itself would send.
 terminal.onData((data) => {
-  if (thisWait && expecting !== 'nothing') thisWait.typed += data;
+  if (!handOver(data, false) && expecting === 'line' && !playingBack) {
+    say(onlyNumbers);
+  }
 });
 
 const pageHost = {
@@ -218,7 +330,7 @@ const pageHost = {
   },
   write(bytes) {
     if (interrupted) return false;
-    unspoken += decoder.decode(bytes, { stream: true });
+    if (!rehearsing) unspoken += decoder.decode(bytes, { stream: true });
     slave.write(Array.from(bytes));
     return true;
   },
@@ -267,16 +379,11 @@ const spelt = { ' ': '_', '\r': '.' };
 const unspelt = { _: 0x20, '.': 0x0d };
 const ownSpelling = /^[0-9+-]$/;
 
-// The pause's rule for a key, on the bytes of `text`: whether they are one
-// whole ordinary key (no control byte the line discipline acts on).
+// Whether `text` is one whole ordinary key (no control byte the line
+// discipline acts on), which passes a pause as any other would.
 function isOneOrdinaryKey(text) {
-  const bytes = new TextEncoder().encode(text);
-  if (bytes.some((byte) => byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d && byte !== 0x1b)) return false;
-  let taken = 0;
-  const next = () => (taken < bytes.length ? bytes[taken++] : undefined);
-  if (next() === undefined) return false;
-  Module.vortanoxTakeOneKey(bytes[0], next);
-  return taken === bytes.length;
+  return text !== '' && !/[\x00-\x08\x0b\x0c\x0e-\x1a\x1c-\x1f\x7f]/.test(text)
+    && firstKeyLength(text) === text.length;
 }
 
 function spell(text) {
@@ -289,30 +396,28 @@ function spell(text) {
   return spelling;
 }
 
-// The texts of the waits, or null when the spelling is not one this page makes.
+// The texts of the waits, or null when the spelling is not one this page
+// makes. (Texts of digits, signs, spaces and line ends, most of them, need no
+// decoding.)
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 function unspell(spelling) {
-  const texts = [];
-  let bytes = [];
-  for (let at = 0; at < spelling.length; at += 1) {
-    const character = spelling[at];
-    if (character === ',') {
-      try {
-        texts.push(new TextDecoder('utf-8', { fatal: true }).decode(Uint8Array.from(bytes)));
-      } catch {
-        return null;
-      }
-      bytes = [];
-    } else if (character === '!' && /^[0-9a-f]{2}$/.test(spelling.slice(at + 1, at + 3))) {
-      bytes.push(parseInt(spelling.slice(at + 1, at + 3), 16));
-      at += 2;
-    } else if (ownSpelling.test(character) || character in unspelt) {
-      bytes.push(unspelt[character] ?? character.charCodeAt(0));
-    } else {
+  if (!/^(?:[0-9+\-_.,]|![0-9a-f]{2})*$/.test(spelling) || !/(?:^|,)$/.test(spelling)) return null;
+  const texts = spelling.replace(/[_.]/g, (character) => String.fromCharCode(unspelt[character]))
+    .split(',').slice(0, -1);
+  for (const [at, text] of texts.entries()) {
+    if (!text.includes('!')) continue;
+    const bytes = text.match(/![0-9a-f]{2}|[^!]/g)
+      .map((token) => (token[0] === '!' ? parseInt(token.slice(1), 16) : token.charCodeAt(0)));
+    try {
+      texts[at] = strictUtf8.decode(Uint8Array.from(bytes));
+    } catch {
       return null;
     }
   }
-  return bytes.length ? null : texts;
+  return texts;
 }
+// A byte with a spelling of its own is never written as '!' and hex digits.
+const needlessEscape = /!(?:3[0-9]|2[bd]|20|0d)/;
 
 function base26(number) {
   let digits = String.fromCharCode(65 + (number % 26));
@@ -352,11 +457,12 @@ function pack(text) {
 }
 
 function unpack(packed) {
-  const text = [];
+  let text = '';
   for (let at = 0; at < packed.length;) {
     if (packed[at] !== '*') {
-      text.push(packed[at]);
-      at += 1;
+      const end = packed.indexOf('*', at) < 0 ? packed.length : packed.indexOf('*', at);
+      text += packed.slice(at, end);
+      at = end;
       continue;
     }
     const numbers = /^\*([a-z]*[A-Z])([a-z]*[A-Z])/.exec(packed.slice(at, at + 16));
@@ -364,10 +470,11 @@ function unpack(packed) {
     const [distance, length] = numbers.slice(1).map((digits) => [...digits.toLowerCase()]
       .reduce((value, digit) => value * 26 + digit.charCodeAt(0) - 97, 0));
     if (distance < 1 || distance > text.length || length < 1 || text.length + length > longestText) return null;
-    for (let copied = 0; copied < length; copied += 1) text.push(text[text.length - distance]);
+    // A repeat longer than how far back it reaches repeats what it reaches.
+    text += text.slice(text.length - distance).repeat(Math.ceil(length / distance)).slice(0, length);
     at += numbers[0].length;
   }
-  return text.join('');
+  return text;
 }
 
 function checksum(text) {
@@ -394,8 +501,8 @@ function gameOfLink(fragment) {
   const parts = /^([a-z0-9]+)~([0-9A-Za-z+\-_.,!*]*)~([0-9a-z]+)$/.exec(fragment);
   if (parts && parts[1] !== rulesTag) return 'it was made for another version of the game';
   const spelling = parts && checksum(`${parts[1]}~${parts[2]}`) === parts[3] ? unpack(parts[2]) : null;
-  const texts = spelling === null ? null : unspell(spelling);
-  const own = texts && linkOf(texts.map((typed) => spellWait(false, typed)).join('')) === fragment;
+  const texts = spelling === null || needlessEscape.test(spelling) ? null : unspell(spelling);
+  const own = texts && linkOf(spelling) === fragment;
   return own ? texts : 'it was changed or cut short';
 }
 
@@ -418,30 +525,52 @@ function beat(milliseconds) {
   });
 }
 
-// Types the link's text for the wait now begun, a character at a time, as a
-// player would. Once the game has what it waited for, the rest of the text
-// goes at once: it was typed together with the key that ended the wait.
+// Types the link's text for the wait now begun as a player would: at a pause
+// its first whole key at once, then a character at a time. Once the game has
+// what it waited for, the rest of the text goes at once: it was typed
+// together with the key that ended the wait. Text a player could not have
+// typed at this wait is not typed at all.
 async function typeFromLink() {
   const { pause } = thisWait;
-  let text = linkTexts[waitsSoFar - 1];
+  let text = linkTexts[waitsSoFar - 1] ?? '';
   if (text === '' && pause) text = '\r';
+  if (!fitsWait(pause, text)) {
+    stopPlayback();
+    return;
+  }
   await beat(pause ? 700 : 600);
-  const characters = [...(text ?? '')];
-  for (let at = 0; at < characters.length && waiting; at += 1) {
-    terminal.input(characters[at], true);
+  const keyLength = pause ? firstKeyLength(text) : 0;
+  const units = [...(keyLength ? [text.slice(0, keyLength)] : []), ...text.slice(keyLength)];
+  for (let at = 0; at < units.length && waiting; at += 1) {
+    handOver(units[at], true);
     if (!waiting) {
-      const rest = characters.slice(at + 1).join('');
-      if (rest) terminal.input(rest, true);
-    } else if (at + 1 < characters.length) {
+      const rest = units.slice(at + 1).join('');
+      if (rest) handOver(rest, true);
+    } else if (at + 1 < units.length) {
       await beat(110);
     }
   }
-  if (waiting) {
-    // Only a link made by hand can end while the game still waits.
-    unplayable = 'This link cannot be played to its end: it was changed.';
-    interrupted = true;
-    wake();
-  }
+  if (waiting) stopPlayback();  // the link ends while the game still waits
+}
+
+// Only a link made by hand stops short.
+function stopPlayback() {
+  unplayable = 'This link cannot be played to its end: it was changed.';
+  interrupted = true;
+  wake();
+}
+
+// A link is rehearsed before it is shown: the game plays it through at once,
+// unseen and unheard, and only a link whose every wait's text fits its wait,
+// and whose game ends by its own end with the very same link, is then played
+// on screen. Nothing of any other link is typed where it shows.
+async function rehearsed(texts, fragment) {
+  linkTexts = texts;
+  [playingBack, rehearsing, skipping] = [true, true, true];
+  await runGame();
+  const played = !interrupted && linkOf(spelled) === fragment;
+  [playingBack, rehearsing, skipping] = [false, false, false];
+  return played;
 }
 
 const playback = document.getElementById('playback');
@@ -505,7 +634,6 @@ const addressWithout = () => location.href.split('#')[0];
 
 // The address becomes the link to the game just ended, when it can.
 function offerLink(playedBack) {
-  endWait();
   const fragment = linkOf(spelled);
   const address = fragment && `${addressWithout()}#${fragment}`;
   if (playedBack && `#${fragment}` !== location.hash) {
@@ -535,19 +663,25 @@ copy.addEventListener('click', async () => {
   }
 });
 
-async function play() {
-  ended.hidden = true;
+// One game, on a line discipline of its own, to its end.
+async function runGame() {
   interrupted = false;
   unplayable = '';
   spelled = '';
   thisWait = null;
   waitsSoFar = 0;
   newLineDiscipline();
-  playback.hidden = !playingBack;
   expecting = 'line';
   await Module.ccall('playOnPage', 'number', [], [], { async: true });
-  speak();
   expecting = 'nothing';
+  endWait();
+}
+
+async function play() {
+  ended.hidden = true;
+  playback.hidden = !playingBack;
+  await runGame();
+  speak();
   const playedBack = playingBack;
   playingBack = false;
   playback.hidden = true;
@@ -566,10 +700,21 @@ function newGame() {
 }
 document.getElementById('again').addEventListener('click', newGame);
 
-// The first game: a link's, played back, or the player's own.
-function start() {
+// The texts of the link the page was opened at (null for none), or why it
+// cannot be played. Nothing of an address longer than a link may be is read.
+function linkOpened() {
   const fragment = location.hash.slice(1);
-  const texts = fragment ? gameOfLink(fragment) : null;
+  if (!fragment) return null;
+  if (location.href.length > longestLink) return 'it is longer than any link of this page';
+  return gameOfLink(fragment);
+}
+
+// The first game: a link's, played back, or the player's own.
+async function start() {
+  let texts = linkOpened();
+  if (Array.isArray(texts) && !(await rehearsed(texts, location.hash.slice(1)))) {
+    texts = 'it was changed or cut short';
+  }
   if (typeof texts === 'string') {
     endWith(`This link cannot be played: ${texts}. A new game of your own starts with the button or Enter.`);
     settleIn();
@@ -596,6 +741,11 @@ window.vortanoxScreen = () => {
   return text;
 };
 window.vortanoxColumns = () => terminal.cols;
+// The terminal itself; bytes written as the game writes them; the link
+// format's own functions.
+window.vortanoxTerminal = () => terminal;
+window.vortanoxWrite = (bytes) => slave.write(bytes);
+window.vortanoxLinks = { linkOf, gameOfLink, spellWait };
 
 // Resolves once the game has waited for the player more than `seen` times in
 // all (the end of a game counts as a wait), with that count and what the
