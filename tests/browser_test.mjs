@@ -31,10 +31,16 @@ const scrollback = 5000;  // the lines the page's terminal keeps
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
+  '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
 };
 // The folders served, by path: the site, and copies made by a scenario.
 const folders = new Map([[PATH, site]]);
+// A host's faults, by path: a function of how many times the path was asked
+// for, which gives the status to answer with or a length to cut the file to.
+const faults = new Map();
+const asked = new Map();
+// What doc/web.md asks a host to send, which a <meta> cannot say.
+const HEADERS = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Content-Type-Options': 'nosniff' };
 
 let failures = 0;
 function check(condition, what) {
@@ -50,22 +56,27 @@ function check(condition, what) {
 // static hosts do.
 const server = createServer((request, response) => {
   const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const prefix = [...folders.keys()].find((start) => path.startsWith(start));
+  const prefix = [...folders.keys()].filter((start) => path.startsWith(start))
+    .sort((a, b) => b.length - a.length)[0];  // the folder nearest the file
   const root = folders.get(prefix);
   const file = root ? normalize(join(root, path.slice(prefix.length) || 'index.html')) : null;
   const found = file && file.startsWith(root) ? statSync(file, { throwIfNoEntry: false }) : null;
-  if (!found?.isFile()) {
-    response.writeHead(404).end();
+  asked.set(path, (asked.get(path) ?? 0) + 1);
+  const fault = faults.get(path)?.(asked.get(path)) ?? {};
+  if (fault.status || !found?.isFile()) {
+    response.writeHead(fault.status ?? 404, HEADERS).end();
     return;
   }
-  const tag = `"${found.size}-${found.mtimeMs}"`;  // finer than Last-Modified's seconds
+  const length = fault.length ?? found.size;
+  const tag = `"${length}-${found.mtimeMs}"`;  // finer than Last-Modified's seconds
   if (request.headers['if-none-match'] === tag) {
-    response.writeHead(304).end();
+    response.writeHead(304, HEADERS).end();
     return;
   }
-  const body = readFileSync(file);
+  const body = readFileSync(file).subarray(0, length);
   served += body.length;
   response.writeHead(200, {
+    ...HEADERS,
     'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
     ETag: tag,
   });
@@ -426,8 +437,8 @@ async function pageScenarios() {
     check(manifest.errors.length === 0, `the manifest is sound: ${JSON.stringify(manifest.errors)}`);
     await session.detach();
     await page.waitForTimeout(300);
-    console.log(`first visit: ${served} bytes, with the service worker, its copy of the site, and the icons`);
-    check(served < 360000, `the first visit stays under 360 KB (${served} bytes)`);
+    console.log(`first visit: ${served} bytes, with the service worker, its copy of the site, the icons and the notices`);
+    check(served < 370000, `the first visit stays under 370 KB (${served} bytes)`);
 
     await page.context().setOffline(true);
     await page.reload();
@@ -484,6 +495,133 @@ async function pageScenarios() {
       folders.delete('/updated/');
       rmSync(copy, { recursive: true, force: true });
     }
+  });
+
+  // A copy of the site served at `path` for the length of `body`, given the
+  // copy's folder.
+  async function withCopy(path, body) {
+    const copy = mkdtempSync(join(tmpdir(), 'vortanox-site-'));
+    try {
+      cpSync(site, copy, { recursive: true });
+      folders.set(path, copy);
+      await body(copy);
+    } finally {
+      folders.delete(path);
+      for (const fault of [...faults.keys()].filter((at) => at.startsWith(path))) faults.delete(fault);
+      rmSync(copy, { recursive: true, force: true });
+    }
+  }
+  // Waits until `condition`, run in the page (and awaited there), holds.
+  async function until(page, condition) {
+    for (let tries = 0; tries < 300; tries += 1) {
+      if (await page.evaluate(condition)) return;
+      await page.waitForTimeout(50);
+    }
+    throw new Error(`waited in vain for ${condition}`);
+  }
+  // The names of the caches the page's workers keep for the scope `path`.
+  const cachesOf = (page, path) => page.evaluate(async (scope) => (await caches.keys())
+    .filter((name) => name.startsWith(`vortanox ${scope} `)), origin + path);
+  const anotherBuild = (copy) => {
+    appendFileSync(join(copy, 'page.css'), '\n:root { --build: "second"; }\n');
+    execFileSync('cmake', [`-DSITE=${copy}`, `-DTEMPLATE=${join(webSources, 'sw.js.in')}`,
+      '-P', join(webSources, 'make-worker.cmake')]);
+  };
+
+  await scenario('a deploy caught half-way is never the copy kept; error answers fall back to the kept copy', async (open) => {
+    await withCopy('/half/', async () => {
+      // The page comes whole; by the time the worker fetches the game, the
+      // host is part-way through writing it.
+      const wasm = '/half/vortanox.wasm';
+      const whole = statSync(join(site, 'vortanox.wasm')).size;
+      asked.delete(wasm);
+      faults.set(wasm, (times) => (times > 1 ? { length: whole >> 1 } : {}));
+      const page = await open({ viewport: { width: 900, height: 700 } }, '/half/');
+      for (let tries = 0; tries < 200 && (asked.get(wasm) ?? 0) < 2; tries += 1) await page.waitForTimeout(50);
+      check(asked.get(wasm) >= 2, 'the worker asked for the game');
+      await until(page, async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return !registration?.installing && !registration?.waiting;
+      });
+      check(await page.evaluate(async () => !(await navigator.serviceWorker.getRegistration())?.active),
+        'a worker that found a file cut short did not install');
+      check((await cachesOf(page, '/half/')).length === 0, 'nothing of a site cut short is kept');
+
+      // Opened while the game is cut short, the page says it cannot start.
+      await page.reload();
+      await page.waitForSelector('#failed', { state: 'visible' });
+      check(/could not start[^]*reload/.test(await page.textContent('#failed')), 'a game that cannot start says so, and what to do');
+
+      // The deploy done, the next visit keeps the site, and it plays offline.
+      faults.delete(wasm);
+      await page.reload();
+      await waitForTitle(page);
+      await keptForOffline(page);
+      check((await cachesOf(page, '/half/')).length === 1, 'the whole site is kept on the next visit');
+      await page.context().setOffline(true);
+      await page.reload();
+      await waitForTitle(page);
+      await page.context().setOffline(false);
+
+      // A host that answers with errors (a 503; a 404 for the game, as a
+      // captive portal might) does not beat the kept copy.
+      for (const [what, path, status] of [['503 for every file', null, 503], ['404 for the game', wasm, 404]]) {
+        for (const file of path ? [path] : ['/half/', ...readdirSync(site).map((name) => `/half/${name}`)]) {
+          faults.set(file, () => ({ status }));
+        }
+        await page.reload();
+        await waitForTitle(page);
+        check(true, `the kept copy plays when the host answers ${what}`);
+        for (const file of [...faults.keys()]) faults.delete(file);
+      }
+    });
+  });
+
+  await scenario('two builds under two paths both play offline; a site in a folder inside is not served the game', async (open) => {
+    await withCopy('/a/', () => withCopy('/b/', async (second) => {
+      anotherBuild(second);
+      const inner = mkdtempSync(join(tmpdir(), 'vortanox-inner-'));
+      try {
+        execFileSync('sh', ['-c', `printf '<!doctype html><link rel=icon href=data:,><title>Another site</title><p>Another site</p>' > ${inner}/index.html`]);
+        folders.set('/a/inner/', inner);
+        const page = await open({ viewport: { width: 900, height: 700 } }, '/a/');
+        await keptForOffline(page);
+        await page.goto(`${origin}/b/`);
+        await waitForTitle(page);
+        await keptForOffline(page);
+        check((await cachesOf(page, '/a/')).length === 1 && (await cachesOf(page, '/b/')).length === 1,
+          'each path keeps its own build');
+        await page.goto(`${origin}/a/inner/`);
+        check(await page.textContent('p') === 'Another site', 'online, the inner site is itself');
+
+        await page.context().setOffline(true);
+        for (const path of ['/a/', '/b/']) {
+          await page.goto(origin + path);
+          await waitForTitle(page);
+          check(true, `offline, ${path} plays`);
+        }
+        const innerOffline = await page.goto(`${origin}/a/inner/`).then(() => page.textContent('body'), (error) => error.message);
+        check(!innerOffline.includes("Tazzle's Vortanox"), `offline, the inner site is not served the game: ${innerOffline.split('\n')[0]}`);
+      } finally {
+        folders.delete('/a/inner/');
+        rmSync(inner, { recursive: true, force: true });
+      }
+    }));
+  });
+
+  await scenario('a worker is retired by a sw.js that unregisters itself and deletes its caches', async (open) => {
+    await withCopy('/retired/', async (copy) => {
+      const page = await open({ viewport: { width: 900, height: 700 } }, '/retired/');
+      await keptForOffline(page);
+      check((await cachesOf(page, '/retired/')).length === 1, 'the site was kept');
+      cpSync(join(webSources, 'retiring-sw.js'), join(copy, 'sw.js'));
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await until(page, async () => !(await navigator.serviceWorker.getRegistration()));
+      check((await cachesOf(page, '/retired/')).length === 0, 'its caches are gone');
+      await page.reload();
+      await waitForTitle(page);
+      check(await page.evaluate(() => navigator.serviceWorker.controller === null), 'the page comes from the network alone');
+    });
   });
 
   await scenario('opened from a file, the page says it has to be served', async () => {

@@ -768,10 +768,19 @@ window.Module = {
   onRuntimeInitialized: start,
   // Instantiated at once when compiled: a compiled module this small needs no
   // wait of its own. Opened from a file, the page runs its scripts but cannot
-  // fetch the game: it says so, in the words for that.
+  // fetch the game: it says so, in the words for that. Served, a game that
+  // cannot start (a file cut short, or files of two builds) says so too.
   instantiateWasm(imports, receive) {
-    compiled.then((module) => receive(new WebAssembly.Instance(module, imports)),
-      () => document.documentElement.classList.remove('ready'));
+    compiled.then((module) => receive(new WebAssembly.Instance(module, imports))).catch(cannotStart);
     return {};
   },
+  onAbort: cannotStart,
 };
+
+function cannotStart() {
+  if (location.protocol === 'file:') {
+    document.documentElement.classList.remove('ready');
+  } else {
+    document.getElementById('failed').hidden = false;
+  }
+}
