@@ -1192,20 +1192,21 @@ async function hostileScenarios() {
       return (hash >>> 0).toString(36);
     };
     const signed = (inner) => `${inner}~${fnv(inner)}`;
+    // Each link, and why it is refused.
     const links = {
-      'of 9,000 characters': signed(`v2~${',1.'.repeat(3000)}`),
-      'of 2,000,000 characters': signed(`v2~${'1'.repeat(2000000)}`),
+      'of 9,000 characters': [signed(`v2~${',1.'.repeat(3000)}`), /longer than any link/],
+      'of 2,000,000 characters': [signed(`v2~${'1'.repeat(2000000)}`), /longer than any link/],
       // Within the limit, and unpacked to the most a link may hold, 1 MB of
       // answers, but with a repeat split in two where the page makes one:
       // the dearest link to read, read to its end before it is refused.
-      'that unpacks to 1 MB': signed(`v2~,1.,*D${base26(3000)}*D${base26(3 * (349524 - 1000))}`),
+      'that unpacks to 1 MB': [signed(`v2~,1.,*D${base26(3000)}*D${base26(3 * (349524 - 1000))}`), /changed/],
     };
-    for (const [what, fragment] of Object.entries(links)) {
+    for (const [what, [fragment, why]] of Object.entries(links)) {
       await page.goto('about:blank');
       await page.goto(`${base}#${fragment}`);
       await page.waitForSelector('#ended', { state: 'visible', timeout: 60000 });
       const verdict = await page.textContent('#verdict');
-      check(/cannot be played/.test(verdict) && await screen(page) === '', `a link ${what} is refused: ${verdict}`);
+      check(/cannot be played/.test(verdict) && why.test(verdict) && await screen(page) === '', `a link ${what} is refused: ${verdict}`);
       const longest = await page.evaluate(() => window.longestTask);
       console.log(`a link ${what}: the main thread's longest task while opening it, ${longest ? `${Math.round(longest)} ms` : 'none over 50 ms'}`);
     }

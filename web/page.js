@@ -532,9 +532,9 @@ function beat(milliseconds) {
 // typed at this wait is not typed at all.
 async function typeFromLink() {
   const { pause } = thisWait;
-  let text = linkTexts[waitsSoFar - 1] ?? '';
+  let text = linkTexts[waitsSoFar - 1];
   if (text === '' && pause) text = '\r';
-  if (!fitsWait(pause, text)) {
+  if (text === undefined || !fitsWait(pause, text)) {
     stopPlayback();
     return;
   }
