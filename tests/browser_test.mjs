@@ -719,8 +719,12 @@ async function ended(page) {
 
 // Opens `link` in a fresh browser context and lets it play back, skipping to
 // the end unless `atItsPace`; gives the page and its screen at the end.
+// `page.opened` is how long the page took from its address to the title of
+// the game played back (the link's rehearsal included).
 async function playedBack(open, link, atItsPace = false) {
+  const started = Date.now();
   const page = await open({ viewport: { width: 900, height: 700 } }, link.slice(origin.length));
+  page.opened = Date.now() - started;
   check(await page.isVisible('#playback'), 'a link plays back with a control to skip');
   if (!atItsPace) await page.click('#skip');
   return [page, await ended(page)];
@@ -756,8 +760,9 @@ async function linkScenarios() {
       check(isOutputWithEcho(played.shown, written, played.typed, whole),
         `${name}: the page shows what node writes, with the answers echoed`);
       check(/#v2~/.test(played.link) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
-      lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #): ${name}`);
       const [page, shown] = await playedBack(open, played.link);
+      lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #), `
+        + `played back from ${page.opened} ms after it was opened: ${name}`);
       // A game longer than the terminal's scrollback keeps its latest lines
       // only, and how many depends on the rows it had as they went by.
       const kept = (text) => (whole ? text : text.split('\n').slice(-scrollback).join('\n'));
@@ -769,7 +774,7 @@ async function linkScenarios() {
     }
     console.log(`links, served at ${origin}${PATH}:\n  ${lengths.join('\n  ')}`);
     check(lengths.length >= 20, `most transcripts are games of ordinary play (${lengths.length})`);
-    const road = lengths.find((line) => line.endsWith('road-of-one-game'));
+    const road = lengths.find((line) => line.endsWith(': road-of-one-game'));
     check(road && parseInt(road, 10) <= 200, 'the road of one game has a short link');
   });
 
