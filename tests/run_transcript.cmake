@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 # Plays the game on a script and compares what it wrote with the transcript.
 #
@@ -57,6 +57,10 @@ if(UPDATE AND faults STREQUAL "")
 endif()
 
 # The game writes only its own texts, so the output reads as a string.
+set(update "if the game's new output is right, write it as the transcript with\n  cmake --build <build folder> --target update_transcripts\n")
+if(NOT EXISTS ${EXPECTED})
+  message(FATAL_ERROR "${faults}${EXPECTED} is missing: ${update}")
+endif()
 file(READ ${ACTUAL} actual)
 file(READ ${EXPECTED} expected)
 set(compared ${ACTUAL})
@@ -75,6 +79,7 @@ if(NOT "${actual}" STREQUAL "${expected}")
     string(SUBSTRING "${difference}" 0 4000 difference)
     string(APPEND faults "${difference}")
   endif()
+  string(APPEND faults "${update}")
 endif()
 
 if(NOT faults STREQUAL "")
