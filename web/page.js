@@ -27,6 +27,11 @@ const box = document.getElementById('terminal');
 document.documentElement.classList.add('ready');
 const terminal = new Terminal({
   cursorBlink: false,  // idle means idle
+  // A monospace font chosen on purpose, the same as page.css gives the page's
+  // other monospace text; left to the browser, courier may be a font whose
+  // ligatures (ff, fi) some engines apply, and the terminal then measures its
+  // letters wrong and draws them apart.
+  fontFamily: getComputedStyle(document.documentElement).getPropertyValue('--monospace'),
   fontSize: 15,
   scrollback: 5000,
   theme: { background: '#000000' },
