@@ -48,7 +48,8 @@ TurnOutcome battle(int weapon, int opponent, int playerHealth,
                    int opponentHealth, int turn);
 
 // The opponent's turn: "His Turn.", a pause, then at most one action chosen by
-// the opponent's ordered tactics. Over when the player has fallen.
+// the opponent's ordered tactics, and a second pause after a heavy
+// opponent's slash. Over when the player has fallen.
 TurnOutcome oppT(int weapon, int opponent, int playerHealth,
                  int opponentHealth, int turn);
 

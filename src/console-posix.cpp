@@ -44,9 +44,10 @@ auto unlessInterrupted(Call call) {
 // --- The pause -------------------------------------------------------------
 //
 // While the pause waits, the terminal is in `keyMode`; `savedMode` is the mode
-// to put back. Both are read by the signal handlers below, which do nothing
-// but put the terminal back (tcsetattr is async-signal-safe) and then let the
-// signal have its usual effect.
+// to put back. Both are read by the signal handlers below, which put the
+// terminal back (tcsetattr is async-signal-safe) and let the signal have its
+// usual effect; the stop handler, once the game is continued, also takes the
+// key mode again and sets itself up for the next stop.
 
 termios savedMode;
 termios keyMode;

@@ -202,21 +202,33 @@ TEST(Limits, HealthSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(changedHealth(INT_MIN, -14), INT_MIN);
   EXPECT_EQ(changedHealth(INT_MIN + 2, -5), INT_MIN);
   EXPECT_EQ(changedHealth(-7, 7), 0);
-  played("", [] {
-    EXPECT_EQ(heal(1, INT_MAX, 40), INT_MAX);
-    EXPECT_EQ(healO(1, 50, INT_MAX), INT_MAX);
-    EXPECT_EQ(claw3(3, INT_MIN, 0), INT_MIN);
-    EXPECT_EQ(fire(2, 0, INT_MIN), INT_MIN);
+  // Asserted once the output is the test's again: a failure said while
+  // played() holds standard output would be lost with it.
+  int healed = 0, opponentHealed = 0, slashed = 0, burnt = 0;
+  played("", [&] {
+    healed = heal(1, INT_MAX, 40);
+    opponentHealed = healO(1, 50, INT_MAX);
+    slashed = claw3(3, INT_MIN, 0);
+    burnt = fire(2, 0, INT_MIN);
   });
+  EXPECT_EQ(healed, INT_MAX);
+  EXPECT_EQ(opponentHealed, INT_MAX);
+  EXPECT_EQ(slashed, INT_MIN);
+  EXPECT_EQ(burnt, INT_MIN);
 }
 
 TEST(Limits, TheAxeParityNeverFormsTheSum) {
-  played("", [] {
-    EXPECT_EQ(axe(1, INT_MAX, INT_MAX, 1), INT_MAX - 12);  // odd + odd: even
-    EXPECT_EQ(axe(1, INT_MAX, INT_MIN, 1), INT_MIN);       // odd + even: miss
-    EXPECT_EQ(axe(1, INT_MIN, INT_MIN + 2, 1), INT_MIN);   // hit, held at the limit
-    EXPECT_EQ(axe(2, INT_MIN, INT_MAX, 1), INT_MAX);       // miss
+  int struck[4] = {};
+  played("", [&] {
+    struck[0] = axe(1, INT_MAX, INT_MAX, 1);
+    struck[1] = axe(1, INT_MAX, INT_MIN, 1);
+    struck[2] = axe(1, INT_MIN, INT_MIN + 2, 1);
+    struck[3] = axe(2, INT_MIN, INT_MAX, 1);
   });
+  EXPECT_EQ(struck[0], INT_MAX - 12);  // odd + odd: even
+  EXPECT_EQ(struck[1], INT_MIN);       // odd + even: miss
+  EXPECT_EQ(struck[2], INT_MIN);       // hit, held at the limit
+  EXPECT_EQ(struck[3], INT_MAX);       // miss
 }
 
 TEST(Limits, TheTurnCounterWrapsInStep) {
@@ -226,10 +238,13 @@ TEST(Limits, TheTurnCounterWrapsInStep) {
   EXPECT_EQ(nextTurn(INT_MAX), 1);
   // The last turn before the wrap is a sword miss and a Brannic turn; the
   // turn after it is 1, a hit and Ilvo, as the rhythm wants.
-  played("", [] {
-    EXPECT_EQ(sword(1, 50, 40, 2147483646), 40);
-    EXPECT_EQ(sword(1, 50, 40, 1), 30);
+  int lastBeforeTheWrap = 0, firstAfterIt = 0;
+  played("", [&] {
+    lastBeforeTheWrap = sword(1, 50, 40, 2147483646);
+    firstAfterIt = sword(1, 50, 40, 1);
   });
+  EXPECT_EQ(lastBeforeTheWrap, 40);
+  EXPECT_EQ(firstAfterIt, 30);
   EXPECT_EQ(played("", [] { bow(0, 50, 30, 2147483646); }),
             "\nYou fire upon The Halvek Brothers!\nYou hit Brannic!\n6 damage!\n\n");
   TurnOutcome outcome{};

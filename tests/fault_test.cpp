@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -90,6 +91,30 @@ struct Outcome {
 long callsOf(const std::string& report, const std::string& function) {
   const std::size_t at = report.rfind(" " + function + "=");
   return at == std::string::npos ? 0 : std::atol(report.c_str() + at + function.size() + 2);
+}
+
+// Runs `each` for the 1st to the last call of `function` that a plain run's
+// `report` counted (the faulted run of each call in turn), stopping at the
+// first failure.
+template <typename Each>
+void atEveryCall(const std::string& report, const char* function, Each each) {
+  const long calls = callsOf(report, function);
+  ASSERT_GT(calls, 0) << report;
+  for (long nth = 1; nth <= calls && !::testing::Test::HasFailure(); ++nth) {
+    SCOPED_TRACE("call " + std::to_string(nth) + " of " + std::to_string(calls));
+    each(static_cast<int>(nth));
+  }
+}
+
+// The longest text the game writes in the road of one game: each text is one
+// line with its line end.
+std::size_t longestTextOfTheRoad() {
+  std::size_t longest = 0;
+  for (std::size_t start = 0, end; (end = roadTranscript.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    longest = std::max(longest, end + 1 - start);
+  }
+  return longest;
 }
 
 // Where `actual` first differs from `expected`, with a little of each, for
@@ -207,13 +232,9 @@ TEST_P(OnPipes, AtEveryCallInTurn) {
   const Outcome plain = playOnPipes(scratch, "");
   ASSERT_TRUE(plain.ending.exitedWithZero());
   ASSERT_EQ(plain.output, roadTranscript);
-  const long calls = callsOf(plain.report, fault.function);
-  ASSERT_GT(calls, 0) << plain.report;
-  for (long nth = 1; nth <= calls && !HasFailure(); ++nth) {
-    SCOPED_TRACE("call " + std::to_string(nth) + " of " + std::to_string(calls));
+  atEveryCall(plain.report, fault.function, [&](int nth) {
     const Outcome faulted =
-        playOnPipes(scratch, faults::fault(fault.function, static_cast<int>(nth), fault.kind,
-                                           fault.times));
+        playOnPipes(scratch, faults::fault(fault.function, nth, fault.kind, fault.times));
     ASSERT_NE(faulted.report.find("fired"), std::string::npos);
     expectHandledWell(faulted, fault, plain.log);
     if (fault.then == Then::PlaysOnExactly) {
@@ -221,7 +242,7 @@ TEST_P(OnPipes, AtEveryCallInTurn) {
           << difference(roadTranscript, faulted.output);
     }
     EXPECT_TRUE(faulted.output == faulted.log) << "what was written did not all arrive";
-  }
+  });
 }
 
 const FaultCase faultsOnPipes[] = {
@@ -254,7 +275,9 @@ TEST(OnPipes, AShortWriteAtEveryOffsetOfEveryText) {
   // Each write taking at most K bytes, for every K up to the longest text:
   // every text is cut at every offset at least once.
   Scratch scratch;
-  for (int most = 1; most <= 40 && !::testing::Test::HasFailure(); ++most) {
+  const int longest = static_cast<int>(longestTextOfTheRoad());
+  ASSERT_GT(longest, 20);
+  for (int most = 1; most <= longest && !::testing::Test::HasFailure(); ++most) {
     SCOPED_TRACE("at most " + std::to_string(most) + " bytes a write");
     const Outcome outcome = playOnPipes(
         scratch, faults::fault("write", 1, "short-" + std::to_string(most), faults::forever));
@@ -395,17 +418,13 @@ class OnTheTerminal : public TerminalGame {
                 plain.log.find(closingWords + pausePrompt + "\n") != std::string::npos)
         << plain.log;
     expectModesAsBefore();
-    const long calls = callsOf(plain.report, fault.function);
-    ASSERT_GT(calls, 0) << plain.report;
-    for (long nth = 1; nth <= calls && !HasFailure(); ++nth) {
-      SCOPED_TRACE("call " + std::to_string(nth) + " of " + std::to_string(calls));
-      const Outcome faulted = play(
-          faults::fault(fault.function, static_cast<int>(nth), fault.kind, fault.times),
-          jobControl);
+    atEveryCall(plain.report, fault.function, [&](int nth) {
+      const Outcome faulted =
+          play(faults::fault(fault.function, nth, fault.kind, fault.times), jobControl);
       ASSERT_NE(faulted.report.find("fired"), std::string::npos);
       expectHandledWell(faulted, fault, plain.log);
       if (fault.mode == Mode::AsFound) expectModesAsBefore();
-    }
+    });
   }
 
   Scratch scratch;
@@ -460,12 +479,9 @@ TEST_P(SignalsOnTheTerminal, AtEveryChangeOfMode) {
   const unsigned jobControl = stops ? ContinueAfterEachStop : PlainJobControl;
   const Outcome plain = play("", jobControl);
   ASSERT_TRUE(plain.ending.exitedWithZero());
-  const long calls = callsOf(plain.report, raised.function);
-  ASSERT_GT(calls, 0) << plain.report;
-  for (long nth = 1; nth <= calls && !HasFailure(); ++nth) {
-    SCOPED_TRACE("call " + std::to_string(nth) + " of " + std::to_string(calls));
+  atEveryCall(plain.report, raised.function, [&](int nth) {
     const Outcome faulted = play(
-        faults::fault(raised.function, static_cast<int>(nth),
+        faults::fault(raised.function, nth,
                       std::string("raise-") + raised.when + "-" + raised.signal),
         jobControl);
     ASSERT_TRUE(faulted.ending.ended);
@@ -476,7 +492,7 @@ TEST_P(SignalsOnTheTerminal, AtEveryChangeOfMode) {
       EXPECT_TRUE(faulted.ending.diedBy(raised.number)) << faulted.ending.status;
     }
     expectModesAsBefore();
-  }
+  });
 }
 
 void PrintTo(const SignalCase& raised, std::ostream* out) {

@@ -7,8 +7,8 @@ Starts the game as the controlling process of a pseudo-terminal of its own,
 with SIGHUP ignored as nohup leaves it. At the first pause it types the first
 three bytes of an arrow key ("ESC [ 1", a parameter byte, so more must come)
 and, while the pause waits for the rest, hangs the terminal up (TIOCVHANGUP,
-which needs the right to administer the system; without it the test is
-skipped). Every read now finds the end of input: the game must end, with
+which needs the right to administer the system; without it the test says it
+is skipped, with status 77, which ctest reports as a skip). Every read now finds the end of input: the game must end, with
 status 0, rather than wait or spin.
 """
 import fcntl
@@ -20,6 +20,7 @@ import termios
 import time
 
 TIOCVHANGUP = 0x5437
+SKIPPED = 77  # the test's SKIP_RETURN_CODE
 
 
 def main():
@@ -38,6 +39,11 @@ def main():
         screen += os.read(master, 4096)
     while termios.tcgetattr(slave)[3] & termios.ICANON and time.monotonic() < deadline:
         time.sleep(0.005)  # until the pause has taken the terminal for one key
+    if b". . . " not in screen or termios.tcgetattr(slave)[3] & termios.ICANON:
+        game.kill()
+        game.wait()
+        print(f"the game never waited at a pause for one key; it wrote: {screen!r}")
+        return 1
     os.write(master, b"\x1b[1")
     time.sleep(0.02)  # the pause has the three bytes, and waits up to 50 ms for more
     try:
@@ -46,7 +52,7 @@ def main():
         game.kill()
         game.wait()
         print("no right to hang up a terminal here: skipped")
-        return 0
+        return SKIPPED
     try:
         status = game.wait(timeout=10)
     except subprocess.TimeoutExpired:

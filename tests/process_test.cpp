@@ -235,7 +235,8 @@ TEST(Memory, AMillionTurnsTakeNoMoreThanAThousand) {
             << thousand.ownKib << " KiB) for 1000 turns, " << million.peakKib
             << " KiB (own " << million.ownKib
             << " KiB) for 1000000 turns, on a 64 KiB stack\n";
-  ASSERT_GT(thousand.ownKib, 0);
+  ASSERT_GT(thousand.ownKib, 0) << "the 1000-turn battle was not measured";
+  ASSERT_GT(million.ownKib, 0) << "the million-turn battle was not measured";
   // Anything that grew with the turns, even a byte a turn, would be close to
   // a MiB more. The peak also counts pages of the shared libraries, which the
   // kernel maps in by the handful as its cache allows, so it wanders a little.
