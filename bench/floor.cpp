@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   const char* text = static_cast<const char*>(mapped);
   const char* const end = text + size;
   while (text < end) {
-    const char* const stop = static_cast<const char*>(std::memchr(text, '\0', static_cast<std::size_t>(end - text)));
+    const char* const stop =
+        static_cast<const char*>(std::memchr(text, '\0', static_cast<std::size_t>(end - text)));
     const std::size_t length = static_cast<std::size_t>((stop ? stop : end) - text);
     if (write(STDOUT_FILENO, text, length) < 0) return 1;
     text += length + 1;

@@ -59,8 +59,7 @@ int landed(int health, const char* damageLine, int damage) {
 }
 
 // An opponent's slash, framed by blank lines. Returns the player's health.
-int slashed(int playerHealth, const char* slash, const char* damageLine,
-            int damage) {
+int slashed(int playerHealth, const char* slash, const char* damageLine, int damage) {
   writeText("\n");
   writeText(slash);
   const int health = landed(playerHealth, damageLine, damage);
@@ -157,8 +156,7 @@ int heal(int opponent, int playerHealth, int opponentHealth) {
 int claw0(int opponent, int playerHealth, int opponentHealth) {
   (void)opponent;
   (void)opponentHealth;
-  return slashed(playerHealth, "The Halvek Brothers slash at you in sync.\n",
-                 "6 damage!\n", 6);
+  return slashed(playerHealth, "The Halvek Brothers slash at you in sync.\n", "6 damage!\n", 6);
 }
 
 int claw(int opponent, int playerHealth, int opponentHealth) {
@@ -176,8 +174,7 @@ int claw2(int opponent, int playerHealth, int opponentHealth) {
 int claw3(int opponent, int playerHealth, int opponentHealth) {
   (void)opponent;
   (void)opponentHealth;
-  return slashed(playerHealth, "wenna tolbry (lol) slashes at you!\n",
-                 "14 damage!\n", 14);
+  return slashed(playerHealth, "wenna tolbry (lol) slashes at you!\n", "14 damage!\n", 14);
 }
 
 int fireO(int opponent, int playerHealth, int opponentHealth) {
@@ -197,8 +194,7 @@ int healO(int opponent, int playerHealth, int opponentHealth) {
 
 // --- The turns -------------------------------------------------------------
 
-TurnOutcome battle(int weapon, int opponent, int playerHealth,
-                   int opponentHealth, int turn) {
+TurnOutcome battle(int weapon, int opponent, int playerHealth, int opponentHealth, int turn) {
   turn = nextTurn(turn);
   writeText("\n");
   writeText("Your Turn.\n");
@@ -235,8 +231,7 @@ TurnOutcome battle(int weapon, int opponent, int playerHealth,
           opponentHealth <= 0 || !choiceRead};
 }
 
-TurnOutcome oppT(int weapon, int opponent, int playerHealth,
-                 int opponentHealth, int turn) {
+TurnOutcome oppT(int weapon, int opponent, int playerHealth, int opponentHealth, int turn) {
   writeText("\n");
   writeText("His Turn.\n");
   pauseForKey();
@@ -284,20 +279,16 @@ TurnOutcome oppT(int weapon, int opponent, int playerHealth,
     pauseForKey();
   }
 
-  return {{weapon, opponent, playerHealth, opponentHealth, turn},
-          playerHealth <= 0};
+  return {{weapon, opponent, playerHealth, opponentHealth, turn}, playerHealth <= 0};
 }
 
-void runBattle(int weapon, int opponent, int playerHealth, int opponentHealth,
-               int turn) {
+void runBattle(int weapon, int opponent, int playerHealth, int opponentHealth, int turn) {
   BattleState state{weapon, opponent, playerHealth, opponentHealth, turn};
   for (;;) {
-    const TurnOutcome mine = battle(state.weapon, state.opponent,
-                                    state.playerHealth, state.opponentHealth,
-                                    state.turn);
+    const TurnOutcome mine =
+        battle(state.weapon, state.opponent, state.playerHealth, state.opponentHealth, state.turn);
     if (mine.battleOver) return;
-    const TurnOutcome his = oppT(mine.state.weapon, mine.state.opponent,
-                                 mine.state.playerHealth,
+    const TurnOutcome his = oppT(mine.state.weapon, mine.state.opponent, mine.state.playerHealth,
                                  mine.state.opponentHealth, mine.state.turn);
     if (his.battleOver) return;
     state = his.state;

@@ -36,22 +36,19 @@ struct TurnOutcome {
 // opponent is at 0 or below after a player turn, the player is at 0 or below
 // after an opponent turn, or a player turn could not read a choice (input is
 // over, and without input nothing else would end an endless battle).
-void runBattle(int weapon, int opponent, int playerHealth, int opponentHealth,
-               int turn);
+void runBattle(int weapon, int opponent, int playerHealth, int opponentHealth, int turn);
 
 // The player's turn: counts the turn, shows the status, pauses, reads the
 // choice from the action menu and acts on it. 1 attacks with the weapon,
 // 2 casts fire, 3 casts heal, the unlisted 4 drops the opponent to 0, and any
 // other number (or no number at all) does nothing. Over when the opponent has
 // fallen or no choice could be read.
-TurnOutcome battle(int weapon, int opponent, int playerHealth,
-                   int opponentHealth, int turn);
+TurnOutcome battle(int weapon, int opponent, int playerHealth, int opponentHealth, int turn);
 
 // The opponent's turn: "His Turn.", a pause, then at most one action chosen by
 // the opponent's ordered tactics, and a second pause after a heavy
 // opponent's slash. Over when the player has fallen.
-TurnOutcome oppT(int weapon, int opponent, int playerHealth,
-                 int opponentHealth, int turn);
+TurnOutcome oppT(int weapon, int opponent, int playerHealth, int opponentHealth, int turn);
 
 // --- The player's actions; each returns the new health of its target. -----
 // Against opponent 0 every weapon hits and names the brother struck: Ilvo on

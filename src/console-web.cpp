@@ -21,22 +21,15 @@ EM_ASYNC_JS(int, webRead, (char* buffer, int capacity), {
   return bytes.length;
 });
 
-EM_JS(int, webWrite, (const char* bytes, int length), {
-  return Module.vortanoxHost.write(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0;
-});
+EM_JS(int, webWrite, (const char* bytes, int length),
+      { return Module.vortanoxHost.write(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0; });
 
-EM_JS(int, webInputIsInteractive, (), {
-  return Module.vortanoxHost.isInteractive() ? 1 : 0;
-});
+EM_JS(int, webInputIsInteractive, (), { return Module.vortanoxHost.isInteractive() ? 1 : 0; });
 
 // Resolves once the whole of one key has been pressed, unechoed.
-EM_ASYNC_JS(void, webTakeKey, (), {
-  await Module.vortanoxHost.takeKey();
-});
+EM_ASYNC_JS(void, webTakeKey, (), { await Module.vortanoxHost.takeKey(); });
 
-int chunk(std::size_t length) {
-  return length > INT_MAX ? INT_MAX : static_cast<int>(length);
-}
+int chunk(std::size_t length) { return length > INT_MAX ? INT_MAX : static_cast<int>(length); }
 
 }  // namespace
 

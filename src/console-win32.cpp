@@ -15,8 +15,7 @@ namespace vortanox {
 namespace {
 
 unsigned chunk(std::size_t length) {
-  return length > INT_MAX ? static_cast<unsigned>(INT_MAX)
-                          : static_cast<unsigned>(length);
+  return length > INT_MAX ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(length);
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ int peekByte() {
 void skipByte() { ++input.next; }
 
 bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
@@ -74,8 +73,7 @@ void writeNumber(int value) {
   // lowest int has one too.
   char digits[16];
   char* first = digits + sizeof digits;
-  unsigned magnitude =
-      value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   do {
     *--first = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

@@ -24,8 +24,7 @@ const char* nameOf(Action action) {
   return "?";
 }
 
-int perform(Action action, int opponent, int playerHealth, int opponentHealth,
-            int turn) {
+int perform(Action action, int opponent, int playerHealth, int opponentHealth, int turn) {
   switch (action) {
     case Action::axe: return axe(opponent, playerHealth, opponentHealth, turn);
     case Action::sword: return sword(opponent, playerHealth, opponentHealth, turn);
@@ -70,8 +69,7 @@ TEST(PlayerActions, HitRulesDamageAndTexts) {
       // Fire burns anyone for 5 and names no brother; heal has no blank lines.
       {Action::fire, 0, 50, 30, 0, 25,
        "\nYou summon fire upon both Halvek Brothers!\n5 damage!\n\n"},
-      {Action::fire, 3, 50, 60, 0, 55,
-       "\nYou summon fire upon wenna tolbry (lol)!\n5 damage!\n\n"},
+      {Action::fire, 3, 50, 60, 0, 55, "\nYou summon fire upon wenna tolbry (lol)!\n5 damage!\n\n"},
       {Action::heal, 2, 50, 50, 0, 57, "You are surrounded by Holy light!\n7 Health!\n"},
       {Action::heal, 9, -3, 0, 0, 4, "You are surrounded by Holy light!\n7 Health!\n"},
       // An opponent outside the menu is out of reach: no text, no change.
@@ -105,34 +103,34 @@ struct TacticsCase {
 };
 
 TEST(OpponentTurn, TakesTheFirstFittingRuleAndOnlyOne) {
-  const TacticsCase cases[] = {
-      {0, 50, 8, 44, 8, claw0Text},
-      {0, 50, 7, 50, 12, healOText},  // heals and does not slash as well
-      {0, 6, 30, 0, 30, claw0Text},
-      {1, 5, 5, 0, 5, clawText},  // the finishing blow comes before the heal
-      {1, 6, 20, 1, 20, clawText},
-      {1, 6, 7, 6, 12, healOText},  // out of reach of his finishing blow
-      {1, 20, 7, 20, 12, healOText},
-      {1, 50, 8, 45, 8, clawText},
-      {2, 50, 50, 45, 50, fireOText},
-      {2, 50, 40, 45, 40, fireOText},  // 40 is still high enough for fire
-      {2, 50, 39, 40, 39, claw2Text},
-      {2, 10, 39, 0, 39, claw2Text},  // the finishing blow
-      {2, 10, 3, 0, 3, claw2Text},
-      {2, 11, 3, 11, 8, healOText},
-      {3, 14, 60, 0, 60, claw3Text},
-      {3, 15, 60, 10, 60, fireOText},
-      {3, 15, 39, 1, 39, claw3Text},
-      {3, 20, 7, 20, 12, healOText},
-      {3, 14, 5, 0, 5, claw3Text},
-      {9, 50, 7, 50, 12, healOText},  // any opponent number heals when weak
-      {-4, 50, 8, 50, 8, ""},
-  };
+  const TacticsCase cases[] =
+      {
+          {0, 50, 8, 44, 8, claw0Text},
+          {0, 50, 7, 50, 12, healOText},  // heals and does not slash as well
+          {0, 6, 30, 0, 30, claw0Text},
+          {1, 5, 5, 0, 5, clawText},  // the finishing blow comes before the heal
+          {1, 6, 20, 1, 20, clawText},
+          {1, 6, 7, 6, 12, healOText},  // out of reach of his finishing blow
+          {1, 20, 7, 20, 12, healOText},
+          {1, 50, 8, 45, 8, clawText},
+          {2, 50, 50, 45, 50, fireOText},
+          {2, 50, 40, 45, 40, fireOText},  // 40 is still high enough for fire
+          {2, 50, 39, 40, 39, claw2Text},
+          {2, 10, 39, 0, 39, claw2Text},  // the finishing blow
+          {2, 10, 3, 0, 3, claw2Text},
+          {2, 11, 3, 11, 8, healOText},
+          {3, 14, 60, 0, 60, claw3Text},
+          {3, 15, 60, 10, 60, fireOText},
+          {3, 15, 39, 1, 39, claw3Text},
+          {3, 20, 7, 20, 12, healOText},
+          {3, 14, 5, 0, 5, claw3Text},
+          {9, 50, 7, 50, 12, healOText},  // any opponent number heals when weak
+          {-4, 50, 8, 50, 8, ""},
+      };
   for (const TacticsCase& c : cases) {
     TurnOutcome outcome{};
-    const std::string text = played("", [&] {
-      outcome = oppT(2, c.opponent, c.playerHealth, c.opponentHealth, 17);
-    });
+    const std::string text =
+        played("", [&] { outcome = oppT(2, c.opponent, c.playerHealth, c.opponentHealth, 17); });
     const std::string where = "opponent " + std::to_string(c.opponent) + " at " +
                               std::to_string(c.opponentHealth) + ", player at " +
                               std::to_string(c.playerHealth);
@@ -176,8 +174,7 @@ TEST(PlayerTurn, ActsOnTheChoice) {
   };
   for (const PlayerTurnCase& c : cases) {
     TurnOutcome outcome{};
-    const std::string text =
-        played(c.script, [&] { outcome = battle(c.weapon, 1, 50, 40, 0); });
+    const std::string text = played(c.script, [&] { outcome = battle(c.weapon, 1, 50, 40, 0); });
     EXPECT_EQ(text, std::string(statusAndMenu) + c.action) << "script " << c.script;
     EXPECT_EQ(outcome.state.playerHealth, c.playerAfter) << "script " << c.script;
     EXPECT_EQ(outcome.state.opponentHealth, c.opponentAfter) << "script " << c.script;

@@ -66,8 +66,7 @@ bool Ending::diedBy(int signal) const {
 }
 
 Ending awaitEnd(pid_t pid, double seconds, const std::function<void()>& meanwhile) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(seconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   Ending ending;
   rusage usage{};
   for (;;) {

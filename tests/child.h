@@ -36,9 +36,9 @@ pid_t startGame(const GameSetup& setup);
 
 // How a child ended.
 struct Ending {
-  bool ended = false;       // false: still running at the deadline, then killed
-  int status = 0;           // the wait status
-  double cpuSeconds = 0;    // user and system time it used
+  bool ended = false;     // false: still running at the deadline, then killed
+  int status = 0;         // the wait status
+  double cpuSeconds = 0;  // user and system time it used
   bool exitedWithZero() const;
   bool diedBy(int signal) const;
 };

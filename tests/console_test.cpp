@@ -39,17 +39,17 @@ struct ReadCase {
 
 TEST(ReadNumber, ReadsAsTheStreamExtractorDoesAndStaysFailed) {
   const ReadCase cases[] = {
-      {"\n\n 3\n", 1, "3"},  // empty lines keep the read waiting
+      {"\n\n 3\n", 1, "3"},          // empty lines keep the read waiting
       {"\t\v\f\r\n7", 2, "7 fail"},  // ends exactly at the end of input
       {"-2\n", 1, "-2"},
       {"+2\n", 1, "2"},
       {"- 2\n", 2, "fail fail"},  // the sign must touch the digits
       {"+\n", 1, "fail"},
-      {"2 3\n", 2, "2 3"},  // one line answers two reads
+      {"2 3\n", 2, "2 3"},                   // one line answers two reads
       {"999999999999 5\n", 2, "fail fail"},  // out of range, then failed for good
-      {"000000000005\n", 1, "5"},  // leading zeros do not count against the range
-      {"010\n", 1, "10"},  // always base 10
-      {"0x1A\n", 2, "0 fail"},  // the x stays unread
+      {"000000000005\n", 1, "5"},            // leading zeros do not count against the range
+      {"010\n", 1, "10"},                    // always base 10
+      {"0x1A\n", 2, "0 fail"},               // the x stays unread
       {"12abc 4\n", 2, "12 fail"},
       {"2147483647 -2147483648\n", 2, "2147483647 -2147483648"},
       {"2147483648\n", 1, "fail"},
@@ -58,7 +58,10 @@ TEST(ReadNumber, ReadsAsTheStreamExtractorDoesAndStaysFailed) {
       {"-21474836480\n", 1, "fail"},
       {"", 2, "fail fail"},
       {"   \n\n", 1, "fail"},
-      {std::string("\0" "5", 2), 1, "fail"},  // NUL is no white space
+      {std::string("\0"
+                   "5",
+                   2),
+       1, "fail"},  // NUL is no white space
   };
   for (const ReadCase& c : cases) {
     EXPECT_EQ(readsOf(c.script, c.reads), c.results) << "script: " << c.script;
@@ -72,30 +75,35 @@ TEST(ReadNumber, ALongNumberIsConsumedWhole) {
 }
 
 TEST(WriteNumber, WritesPlainDecimal) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {0, "0"}, {7, "7"}, {-3, "-3"}, {120, "120"},
-      {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  const std::vector<std::pair<int, std::string>> cases = {{0, "0"},
+                                                          {7, "7"},
+                                                          {-3, "-3"},
+                                                          {120, "120"},
+                                                          {INT_MAX, "2147483647"},
+                                                          {INT_MIN, "-2147483648"}};
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(played("", [&] { writeNumber(value); }), text);
   }
 }
 
 TEST(WriteText, AddsNothing) {
-  EXPECT_EQ(played("", [] {
-              writeText("Choose:");
-              writeText("\n");
-              writeText("");
-            }),
+  EXPECT_EQ(played("",
+                   [] {
+                     writeText("Choose:");
+                     writeText("\n");
+                     writeText("");
+                   }),
             "Choose:\n");
 }
 
 TEST(Pause, OnAFileWritesAndReadsNothing) {
   int value = 0;
-  EXPECT_EQ(played("5\n", [&] {
-              pauseForKey();
-              readNumber(value);
-              pauseForKey();
-            }),
+  EXPECT_EQ(played("5\n",
+                   [&] {
+                     pauseForKey();
+                     readNumber(value);
+                     pauseForKey();
+                   }),
             "");
   EXPECT_EQ(value, 5);
 }

@@ -4,6 +4,7 @@
 // retried) or winds down and exits 0; once its output has failed it writes
 // nothing more; it never spins; and the terminal is left as it was found.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,8 +13,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,10 +27,8 @@
 
 namespace {
 
-const std::string roadScript =
-    child::fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.in");
-const std::string roadTranscript =
-    child::fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.out");
+const std::string roadScript = child::fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.in");
+const std::string roadTranscript = child::fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.out");
 const std::string closingWords = "Thanks for playing!\nTazzle's Vortanox v2.0\n";
 
 // A game that spins burns its time; one that winds down uses a few ms.
@@ -123,9 +120,9 @@ std::string difference(const std::string& expected, const std::string& actual) {
   std::size_t at = 0;
   while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
   const std::size_t from = at > 80 ? at - 80 : 0;
-  return "first difference at byte " + std::to_string(at) + "\nexpected: " +
-         ::testing::PrintToString(expected.substr(from, 160)) + "\nactual:   " +
-         ::testing::PrintToString(actual.substr(from, 160));
+  return "first difference at byte " + std::to_string(at) +
+         "\nexpected: " + ::testing::PrintToString(expected.substr(from, 160)) +
+         "\nactual:   " + ::testing::PrintToString(actual.substr(from, 160));
 }
 
 bool startsWith(const std::string& text, const std::string& start) {
@@ -238,8 +235,7 @@ TEST_P(OnPipes, AtEveryCallInTurn) {
     ASSERT_NE(faulted.report.find("fired"), std::string::npos);
     expectHandledWell(faulted, fault, plain.log);
     if (fault.then == Then::PlaysOnExactly) {
-      EXPECT_TRUE(faulted.output == roadTranscript)
-          << difference(roadTranscript, faulted.output);
+      EXPECT_TRUE(faulted.output == roadTranscript) << difference(roadTranscript, faulted.output);
     }
     EXPECT_TRUE(faulted.output == faulted.log) << "what was written did not all arrive";
   });
@@ -342,8 +338,7 @@ TEST(OnPipes, OutputThatFailsAndCouldBeWrittenAgainGetsNothingMore) {
 
 // --- On a pseudo-terminal ------------------------------------------------------
 
-const std::vector<std::string> roadAnswers = {"1", "1", "1", "1", "1",
-                                              "1", "1", "1", "1", "2"};
+const std::vector<std::string> roadAnswers = {"1", "1", "1", "1", "1", "1", "1", "1", "1", "2"};
 const std::string arrowUp = "\x1b[A";  // three bytes: a pause takes them as one key
 
 class OnTheTerminal : public TerminalGame {
@@ -456,8 +451,8 @@ const FaultCase faultsOnTheTerminal[] = {
     {"tcsetattr", "eintr", 1, Then::PlaysOnExactly},
     {"tcsetattr", "eio", faults::forever, Then::WindsDown, Mode::Unrestorable},
 };
-INSTANTIATE_TEST_SUITE_P(Faults, FaultsOnTheTerminal,
-                         ::testing::ValuesIn(faultsOnTheTerminal), caseName);
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsOnTheTerminal, ::testing::ValuesIn(faultsOnTheTerminal),
+                         caseName);
 
 // A signal raised just before or just after each change of the terminal's
 // mode (and each look at it): a stop and continue leaves the game exactly as
@@ -480,10 +475,10 @@ TEST_P(SignalsOnTheTerminal, AtEveryChangeOfMode) {
   const Outcome plain = play("", jobControl);
   ASSERT_TRUE(plain.ending.exitedWithZero());
   atEveryCall(plain.report, raised.function, [&](int nth) {
-    const Outcome faulted = play(
-        faults::fault(raised.function, nth,
-                      std::string("raise-") + raised.when + "-" + raised.signal),
-        jobControl);
+    const Outcome faulted =
+        play(faults::fault(raised.function, nth,
+                           std::string("raise-") + raised.when + "-" + raised.signal),
+             jobControl);
     ASSERT_TRUE(faulted.ending.ended);
     if (stops) {
       EXPECT_TRUE(faulted.ending.exitedWithZero());
@@ -509,8 +504,8 @@ const SignalCase signalsOnTheTerminal[] = {
     {"tcsetattr", "after", "INT", SIGINT},    {"tcsetattr", "after", "TERM", SIGTERM},
     {"tcgetattr", "after", "HUP", SIGHUP},    {"tcsetattr", "after", "QUIT", SIGQUIT},
 };
-INSTANTIATE_TEST_SUITE_P(Faults, SignalsOnTheTerminal,
-                         ::testing::ValuesIn(signalsOnTheTerminal), signalCaseName);
+INSTANTIATE_TEST_SUITE_P(Faults, SignalsOnTheTerminal, ::testing::ValuesIn(signalsOnTheTerminal),
+                         signalCaseName);
 
 // --- A terminal that goes away at a pause --------------------------------------
 

@@ -19,19 +19,19 @@
 namespace {
 
 enum Function { kRead, kWrite, kPoll, kTcgetattr, kTcsetattr, kIsatty, kSigaction, kFunctions };
-const char* const functionNames[kFunctions] = {"read",      "write",     "poll",     "tcgetattr",
-                                               "tcsetattr", "isatty",    "sigaction"};
+const char* const functionNames[kFunctions] = {"read",      "write",  "poll",     "tcgetattr",
+                                               "tcsetattr", "isatty", "sigaction"};
 
 enum Kind { kNone, kReturnZero, kFail, kShort, kRaiseBefore, kRaiseAfter };
 
 struct Fault {
   int function = -1;
-  long first = 0;   // the first call that faults, counted from 1
-  long times = 1;   // how many calls fault; 0 for all from `first` on
+  long first = 0;  // the first call that faults, counted from 1
+  long times = 1;  // how many calls fault; 0 for all from `first` on
   Kind kind = kNone;
-  int error = 0;    // errno to leave (kReturnZero, kFail)
-  long limit = 0;   // bytes (kShort)
-  int signal = 0;   // kRaiseBefore, kRaiseAfter
+  int error = 0;   // errno to leave (kReturnZero, kFail)
+  long limit = 0;  // bytes (kShort)
+  int signal = 0;  // kRaiseBefore, kRaiseAfter
 };
 
 Fault fault;
@@ -161,17 +161,10 @@ constexpr long made = -2;
 long instead(const Fault* f) {
   if (f == nullptr) return made;
   switch (f->kind) {
-    case kReturnZero:
-      errno = f->error;
-      return 0;
-    case kFail:
-      errno = f->error;
-      return -1;
-    case kRaiseBefore:
-      raise(f->signal);
-      return made;
-    default:
-      return made;
+    case kReturnZero: errno = f->error; return 0;
+    case kFail: errno = f->error; return -1;
+    case kRaiseBefore: raise(f->signal); return made;
+    default: return made;
   }
 }
 
@@ -253,8 +246,7 @@ int isatty(int fd) {
 // Counted only, never faulted: the game's handling of signals is tried by
 // raising them.
 int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
-  static auto call =
-      real<int (*)(int, const struct sigaction*, struct sigaction*)>("sigaction");
+  static auto call = real<int (*)(int, const struct sigaction*, struct sigaction*)>("sigaction");
   parse();
   ++calls[kSigaction];
   return call(signal, action, previous);

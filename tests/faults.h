@@ -33,14 +33,12 @@
 namespace faults {
 
 // The environment settings above, as "NAME=value" for a child's environment.
-inline std::string fault(const std::string& function, int nth,
-                         const std::string& kind, int times = 1) {
-  return "VORTANOX_FAULT=" + function + " " + std::to_string(nth) + " " + kind +
-         " " + std::to_string(times);
+inline std::string fault(const std::string& function, int nth, const std::string& kind,
+                         int times = 1) {
+  return "VORTANOX_FAULT=" + function + " " + std::to_string(nth) + " " + kind + " " +
+         std::to_string(times);
 }
-inline std::string report(const std::string& path) {
-  return "VORTANOX_FAULT_REPORT=" + path;
-}
+inline std::string report(const std::string& path) { return "VORTANOX_FAULT_REPORT=" + path; }
 inline std::string log(const std::string& path) { return "VORTANOX_FAULT_LOG=" + path; }
 
 // Every call from the nth on, for faults that last.

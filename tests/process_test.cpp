@@ -1,14 +1,13 @@
 // The game as another program has it: driven through pipes prompt by prompt,
 // abandoned by the reader of its output, and played for a million turns.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -44,8 +43,7 @@ pid_t startGame(int in, int out, rlim_t stackBytes = 0) {
 using child::fileText;
 
 bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Plays the road of one game through pipes, each answer sent only once its
@@ -67,8 +65,7 @@ void playTheRoadPromptByPrompt(bool nonBlocking) {
   close(fromGame[1]);
 
   // The road of one game, each answer sent only once its prompt has arrived.
-  const std::vector<std::string> answers = {"1", "1", "1", "1", "1", "1",
-                                            "1", "1", "1", "2"};
+  const std::vector<std::string> answers = {"1", "1", "1", "1", "1", "1", "1", "1", "1", "2"};
   std::string screen;
   std::size_t answered = 0;
   for (;;) {
@@ -83,8 +80,7 @@ void playTheRoadPromptByPrompt(bool nonBlocking) {
     if (answered < answers.size() &&
         (endsWith(screen, "Choose:") || endsWith(screen, "(1=Yes or 2=No):"))) {
       const std::string line = answers[answered++] + "\n";
-      ASSERT_EQ(write(toGame[1], line.data(), line.size()),
-                static_cast<ssize_t>(line.size()));
+      ASSERT_EQ(write(toGame[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     }
   }
   close(toGame[1]);
@@ -96,9 +92,7 @@ void playTheRoadPromptByPrompt(bool nonBlocking) {
   EXPECT_EQ(screen, fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.out"));
 }
 
-TEST(Driver, EveryPromptIsOnScreenBeforeTheGameWaits) {
-  playTheRoadPromptByPrompt(false);
-}
+TEST(Driver, EveryPromptIsOnScreenBeforeTheGameWaits) { playTheRoadPromptByPrompt(false); }
 
 TEST(Driver, InputLeftNonBlockingIsWaitedOn) { playTheRoadPromptByPrompt(true); }
 
@@ -112,8 +106,8 @@ TEST(Pipes, TheGameEndsPromptlyWhenItsOutputCannotBeWritten) {
       "yes 3 | timeout 20 \"$0\" >&-",                        // no output at all
   };
   for (const char* pipeline : pipelines) {
-    const std::string command = std::string("bash -c '") + pipeline +
-                                "; echo \"${PIPESTATUS[1]}\"' " + child::gamePath();
+    const std::string command =
+        std::string("bash -c '") + pipeline + "; echo \"${PIPESTATUS[1]}\"' " + child::gamePath();
     std::FILE* shell = popen(command.c_str(), "r");
     ASSERT_NE(shell, nullptr);
     char status[32] = {};
@@ -131,8 +125,7 @@ std::string everythingFrom(int output, int seconds) {
   pollfd ready{output, POLLIN, 0};
   char chunk[4096];
   ssize_t got = 0;
-  while (poll(&ready, 1, seconds * 1000) == 1 &&
-         (got = read(output, chunk, sizeof chunk)) > 0) {
+  while (poll(&ready, 1, seconds * 1000) == 1 && (got = read(output, chunk, sizeof chunk)) > 0) {
     text.append(chunk, static_cast<std::size_t>(got));
   }
   return text;
@@ -205,8 +198,7 @@ Footprint footprintOfEndlessBattle(long turns) {
   std::string script = "1\n1\n";
   for (long turn = 0; turn < turns; ++turn) script += "3\n";
   script += "4\n";
-  bool sent = write(toGame[1], script.data(), script.size()) ==
-              static_cast<ssize_t>(script.size());
+  bool sent = write(toGame[1], script.data(), script.size()) == static_cast<ssize_t>(script.size());
   EXPECT_TRUE(sent);
   for (int tries = 0; sent && tries < 10000; ++tries) {
     int unread = 0;
@@ -231,9 +223,8 @@ TEST(Memory, AMillionTurnsTakeNoMoreThanAThousand) {
   if (underSanitizer) GTEST_SKIP() << "measured in builds without sanitizers";
   const Footprint thousand = footprintOfEndlessBattle(1000);
   const Footprint million = footprintOfEndlessBattle(1000000);
-  std::cout << "peak memory " << thousand.peakKib << " KiB (own "
-            << thousand.ownKib << " KiB) for 1000 turns, " << million.peakKib
-            << " KiB (own " << million.ownKib
+  std::cout << "peak memory " << thousand.peakKib << " KiB (own " << thousand.ownKib
+            << " KiB) for 1000 turns, " << million.peakKib << " KiB (own " << million.ownKib
             << " KiB) for 1000000 turns, on a 64 KiB stack\n";
   ASSERT_GT(thousand.ownKib, 0) << "the 1000-turn battle was not measured";
   ASSERT_GT(million.ownKib, 0) << "the million-turn battle was not measured";

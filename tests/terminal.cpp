@@ -99,9 +99,8 @@ void TerminalGame::startUnderJobControl(unsigned options) {
         kill(-player, SIGCONT);
         continue;
       }
-      const Report ended = WIFEXITED(status) && WEXITSTATUS(status) == 0
-                               ? Report::ExitedWithZero
-                               : Report::EndedOtherwise;
+      const Report ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Report::ExitedWithZero
+                                                                         : Report::EndedOtherwise;
       (void)!write(reportPipe[1], &ended, 1);
       _exit(ended == Report::ExitedWithZero ? 0 : 1);
     }
@@ -125,13 +124,10 @@ Report TerminalGame::nextReport() {
   return Report::None;
 }
 
-void TerminalGame::order(Order what) {
-  ASSERT_EQ(write(orders, &what, 1), 1);
-}
+void TerminalGame::order(Order what) { ASSERT_EQ(write(orders, &what, 1), 1); }
 
 bool TerminalGame::waitFor(const std::string& text, int milliseconds) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (screen.find(text, seen) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

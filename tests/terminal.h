@@ -4,10 +4,9 @@
 #ifndef VORTANOX_TESTS_TERMINAL_H_
 #define VORTANOX_TESTS_TERMINAL_H_
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

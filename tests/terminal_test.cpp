@@ -1,16 +1,15 @@
 // The game on a pseudo-terminal, as a player at a keyboard has it: the pauses
 // wait for a key and the terminal is left as it was found.
+#include "terminal.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
-
-#include "terminal.h"
 
 namespace {
 
@@ -60,14 +59,21 @@ TEST_F(TerminalGame, EachPauseWaitsForOneWholeKey) {
 // and nothing after it, and write nothing but its line end.
 TEST_F(TerminalGame, APauseTakesTheWholeKeyAndNotABitMore) {
   const char* const keys[] = {
-      "q", "\x7f",                           // one byte
-      "\xc0\x80", "\xdf\xbf",                // two bytes: the lowest and highest lead
-      "\xe0\xa0\x80", "\xef\xbf\xbd",        // three
-      "\xf0\x90\x80\x80", "\xf0\x9f\x98\x80",  // four: the lowest, an emoji
-      "\x1b[A", "\x1b[1;5A", "\x1b[2~",       // escape sequences: arrows, Insert,
-      "\x1b[@", "\x1b[~",                     // and the lowest and highest final byte
-      "\x1bOP",                               // F1 as some terminals send it
-      "\x1bx",                                // Alt-x
+      "q",
+      "\x7f",  // one byte
+      "\xc0\x80",
+      "\xdf\xbf",  // two bytes: the lowest and highest lead
+      "\xe0\xa0\x80",
+      "\xef\xbf\xbd",  // three
+      "\xf0\x90\x80\x80",
+      "\xf0\x9f\x98\x80",  // four: the lowest, an emoji
+      "\x1b[A",
+      "\x1b[1;5A",
+      "\x1b[2~",  // escape sequences: arrows, Insert,
+      "\x1b[@",
+      "\x1b[~",  // and the lowest and highest final byte
+      "\x1bOP",  // F1 as some terminals send it
+      "\x1bx",   // Alt-x
   };
   for (const char* key : keys) {
     SCOPED_TRACE(::testing::PrintToString(std::string(key)));
@@ -146,7 +152,8 @@ TEST_F(TerminalGame, SentToTheBackgroundWhereNoReadCanSucceedTheGameEnds) {
   type("\x1a");  // Ctrl-Z at a question, then `bg`
   ASSERT_EQ(nextReport(), Report::Stopped);
   order(Order::ContinueInBackground);
-  EXPECT_EQ(nextReport(), Report::ExitedWithZero) << "the game must end, reading nothing it had read before";
+  EXPECT_EQ(nextReport(), Report::ExitedWithZero)
+      << "the game must end, reading nothing it had read before";
   EXPECT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"));
 }
 
