@@ -747,6 +747,7 @@ async function linkScenarios() {
     .filter(({ input }) => input.length < 10240 && /^[0-9+\- \n]*$/.test(input));
   games.push({ name: 'a battle of 2,000 turns', input: `1\n1\n${'3\n'.repeat(2000)}4\n2\n` });
   const lengths = [];
+  const fragments = new Map();  // each game's link after the #, by name
 
   await scenario('each game of ordinary play plays back from its link, exactly as it was played', async (open) => {
     for (const { name, input } of games) {
@@ -761,6 +762,7 @@ async function linkScenarios() {
         `${name}: the page shows what node writes, with the answers echoed`);
       check(/#v2~/.test(played.link) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
       const [page, shown] = await playedBack(open, played.link);
+      fragments.set(name, played.link.split('#')[1]);
       lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #), `
         + `played back from ${page.opened} ms after it was opened: ${name}`);
       // A game longer than the terminal's scrollback keeps its latest lines
@@ -776,6 +778,14 @@ async function linkScenarios() {
     check(lengths.length >= 20, `most transcripts are games of ordinary play (${lengths.length})`);
     const road = lengths.find((line) => line.endsWith(': road-of-one-game'));
     check(road && parseInt(road, 10) <= 200, 'the road of one game has a short link');
+
+    // The README's figures are the links' lengths served at its address.
+    const readme = readFileSync(join(webSources, '..', 'README.md'), 'utf8').replace(/\s+/g, ' ');
+    const said = /served at `([^`]+)`, the road of one game \([^)]*\) has a link of (\d+) characters, a three-game run (\d+), and a battle of 2,000 turns of healing (\d+)\./.exec(readme);
+    const at = (name) => said && said[1].length + 1 + fragments.get(name)?.length;
+    check(said && Number(said[2]) === at('road-of-one-game') && Number(said[3]) === at('replay-three-games')
+      && Number(said[4]) === at('a battle of 2,000 turns'),
+      `the README gives the links' lengths as they are: ${said?.slice(2).join(', ')} against ${['road-of-one-game', 'replay-three-games', 'a battle of 2,000 turns'].map(at).join(', ')}`);
   });
 
   await scenario('a link plays back at a pace a person can follow, whatever is pressed', async (open) => {
