@@ -11,19 +11,13 @@
 // with nothing happening and the terminal focused, and how long 20 KB of
 // answers arriving as input events take.
 import { createRequire } from 'node:module';
-import { readFileSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { extname, join, normalize, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
+
+import { launchChromium, serve } from '../tests/site_server.mjs';
 
 const [site, modules, loadsArgument] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const loads = Number(loadsArgument || 10);
 const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
-
 // The floor: what any page showing this terminal must do, and no more.
 const floor = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>floor</title>
@@ -43,23 +37,16 @@ window.vortanoxScreen = () => {
   return text;
 };`;
 
-const server = createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  if (path === '/floor/') return response.writeHead(200, { 'Content-Type': TYPES['.html'] }).end(floor);
-  if (path === '/floor/floor.js') return response.writeHead(200, { 'Content-Type': TYPES['.js'] }).end(floorScript);
-  const file = path.startsWith('/game/') ? normalize(join(site, path.slice(6) || 'index.html')) : null;
-  if (!file || !file.startsWith(site) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
-    return response.writeHead(404).end();
-  }
-  response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
-  return response.end(readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu'],
-});
+// The site at /game/, the floor page beside it.
+const hosted = {
+  folders: new Map([['/game/', site]]),
+  pages: new Map([
+    ['/floor/', { type: 'text/html; charset=utf-8', body: floor }],
+    ['/floor/floor.js', { type: 'text/javascript', body: floorScript }],
+  ]),
+};
+const origin = await serve(hosted);
+const browser = await launchChromium(chromium);
 
 // Milliseconds from navigation to the first frame that shows the title,
 // noted in the page by a frame-by-frame look that starts before any of its
@@ -115,5 +102,5 @@ try {
   await context.close();
 } finally {
   await browser.close();
-  server.close();
+  hosted.close();
 }

@@ -16,9 +16,9 @@
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
+import { chromiumOptions, launchChromium, serve } from './site_server.mjs';
 
 const [site, modules, transcripts, screenshot, webSources, part = 'page'] = process.argv.slice(2);
 const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
@@ -28,19 +28,11 @@ const PAUSE = 'Press any key to continue . . . ';
 const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
 const PATH = '/games/vortanox/';
 const scrollback = 5000;  // the lines the page's terminal keeps
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
-};
-// The folders served, by path: the site, and copies made by a scenario.
-const folders = new Map([[PATH, site]]);
-// A host's faults, by path: a function of how many times the path was asked
-// for, which gives the status to answer with or a length to cut the file to.
-const faults = new Map();
-const asked = new Map();
-// What doc/web.md asks a host to send, which a <meta> cannot say.
-const HEADERS = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Content-Type-Options': 'nosniff' };
+// The folders served, by path: the site, and copies made by a scenario; the
+// faults a scenario gives the host (see site_server.mjs).
+const hosted = { folders: new Map([[PATH, site]]) };
+const origin = await serve(hosted);
+const { folders, faults, asked } = hosted;
 
 let failures = 0;
 function check(condition, what) {
@@ -51,46 +43,8 @@ function check(condition, what) {
   return condition;
 }
 
-// A static file server for the site folders, on the loopback address only,
-// which answers "not modified" to a request for a file the browser has, as
-// static hosts do.
-const server = createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const prefix = [...folders.keys()].filter((start) => path.startsWith(start))
-    .sort((a, b) => b.length - a.length)[0];  // the folder nearest the file
-  const root = folders.get(prefix);
-  const file = root ? normalize(join(root, path.slice(prefix.length) || 'index.html')) : null;
-  const found = file && file.startsWith(root) ? statSync(file, { throwIfNoEntry: false }) : null;
-  asked.set(path, (asked.get(path) ?? 0) + 1);
-  const fault = faults.get(path)?.(asked.get(path)) ?? {};
-  if (fault.status || !found?.isFile()) {
-    response.writeHead(fault.status ?? 404, HEADERS).end();
-    return;
-  }
-  const length = fault.length ?? found.size;
-  const tag = `"${length}-${found.mtimeMs}"`;  // finer than Last-Modified's seconds
-  if (request.headers['if-none-match'] === tag) {
-    response.writeHead(304, HEADERS).end();
-    return;
-  }
-  const body = readFileSync(file).subarray(0, length);
-  served += body.length;
-  response.writeHead(200, {
-    ...HEADERS,
-    'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-    ETag: tag,
-  });
-  response.end(body);
-});
-let served = 0;  // bytes of files served since the last page was opened
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
 // Playwright starts the browser on a new, empty profile folder of its own.
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu'],
-});
+const browser = await launchChromium(chromium);
 
 // A browser context for one scenario, which reports every fault of its pages.
 async function newContext(options = {}) {
@@ -118,10 +72,10 @@ function watch(context) {
 async function openPage(options = {}, path = PATH) {
   const context = await newContext(options);
   const page = await context.newPage();
-  served = 0;
+  hosted.served = 0;
   await page.goto(origin + path);
   await waitForTitle(page);
-  page.weight = served;
+  page.weight = hosted.served;
   return page;
 }
 
@@ -411,8 +365,7 @@ async function pageScenarios() {
     // private contexts that the other scenarios use.
     const profile = mkdtempSync(join(tmpdir(), 'vortanox-profile-'));
     const context = await chromium.launchPersistentContext(profile, {
-      executablePath: '/usr/bin/chromium',
-      args: ['--headless', '--no-sandbox', '--disable-gpu'],
+      ...chromiumOptions,
       viewport: { width: 900, height: 700 },
     });
     try {
@@ -426,7 +379,7 @@ async function pageScenarios() {
   async function installableAndOffline(context) {
     watch(context);
     const page = await context.newPage();
-    served = 0;
+    hosted.served = 0;
     await page.goto(origin + PATH);
     await waitForTitle(page);
     await keptForOffline(page);
@@ -437,6 +390,7 @@ async function pageScenarios() {
     check(manifest.errors.length === 0, `the manifest is sound: ${JSON.stringify(manifest.errors)}`);
     await session.detach();
     await page.waitForTimeout(300);
+    const served = hosted.served;
     console.log(`first visit: ${served} bytes, with the service worker, its copy of the site, the icons and the notices`);
     check(served < 370000, `the first visit stays under 370 KB (${served} bytes)`);
 
@@ -1234,7 +1188,7 @@ try {
   else await pageScenarios();
 } finally {
   await browser.close();
-  server.close();
+  hosted.close();
 }
 
 console.log(failures ? `${failures} checks failed` : 'every check passed');

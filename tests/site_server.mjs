@@ -1,0 +1,68 @@
+// How the browser tests and the page-load benchmark serve the site and start
+// the browser: one static file server, on the loopback address only, and
+// Debian's Chromium.
+import { readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize } from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
+};
+// What doc/web.md asks a host to send, which a <meta> cannot say.
+const HEADERS = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Content-Type-Options': 'nosniff' };
+
+// Serves the folders of `site.folders` (a Map from a path such as
+// '/games/vortanox/' to a folder; the folder nearest a file serves it) as a
+// static host does: it answers "not modified" to a request for a file the
+// browser has. `site.pages` maps a path to a page made in memory,
+// { type, body }. `site.faults` maps a path to a function of how many times
+// it was asked for (counted in `site.asked`), which gives a status to answer
+// with or a length to cut the file to. Every body's length is added to
+// `site.served`. Resolves to the server's origin; `site.close()` stops it.
+export async function serve(site) {
+  Object.assign(site, { pages: site.pages ?? new Map(), faults: site.faults ?? new Map(), asked: new Map(), served: 0 });
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    site.asked.set(path, (site.asked.get(path) ?? 0) + 1);
+    const made = site.pages.get(path);
+    if (made) {
+      response.writeHead(200, { ...HEADERS, 'Content-Type': made.type }).end(made.body);
+      return;
+    }
+    const prefix = [...site.folders.keys()].filter((start) => path.startsWith(start))
+      .sort((a, b) => b.length - a.length)[0];
+    const root = site.folders.get(prefix);
+    const file = root ? normalize(join(root, path.slice(prefix.length) || 'index.html')) : null;
+    const found = file && file.startsWith(root) ? statSync(file, { throwIfNoEntry: false }) : null;
+    const fault = site.faults.get(path)?.(site.asked.get(path)) ?? {};
+    if (fault.status || !found?.isFile()) {
+      response.writeHead(fault.status ?? 404, HEADERS).end();
+      return;
+    }
+    const length = fault.length ?? found.size;
+    const tag = `"${length}-${found.mtimeMs}"`;  // finer than Last-Modified's seconds
+    if (request.headers['if-none-match'] === tag) {
+      response.writeHead(304, HEADERS).end();
+      return;
+    }
+    const body = readFileSync(file).subarray(0, length);
+    site.served += body.length;
+    response.writeHead(200, {
+      ...HEADERS,
+      'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+      ETag: tag,
+    });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  site.close = () => server.close();
+  return `http://127.0.0.1:${server.address().port}`;
+}
+
+// Debian's Chromium, headless, as root may run it.
+export const chromiumOptions = { executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] };
+export function launchChromium(chromium) {
+  return chromium.launch(chromiumOptions);
+}
