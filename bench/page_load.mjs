@@ -30,12 +30,12 @@ const floorScript = `
 const terminal = new Terminal({ cursorBlink: false, fontSize: 15, scrollback: 5000, theme: { background: '#000000' } });
 terminal.open(document.getElementById('terminal'));
 terminal.write("Tazzle's Vortanox v2.0\\r\\nPress any key to continue . . . ");
-window.vortanoxScreen = () => {
+window.vortanoxTest = () => ({ screen() {
   const buffer = terminal.buffer.active;
   let text = '';
   for (let row = 0; row <= buffer.baseY + buffer.cursorY; row += 1) text += buffer.getLine(row).translateToString(true) + '\\n';
   return text;
-};`;
+} });`;
 
 // The site at /game/, the floor page beside it.
 const hosted = {
@@ -55,7 +55,7 @@ async function toTitle(path) {
   const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
   await context.addInitScript(() => {
     const look = () => {
-      if (window.vortanoxScreen?.().includes("Tazzle's Vortanox v2.0")) window.titleShown = performance.now();
+      if (window.vortanoxTest?.().screen().includes("Tazzle's Vortanox v2.0")) window.titleShown = performance.now();
       else requestAnimationFrame(look);
     };
     requestAnimationFrame(look);
@@ -86,9 +86,9 @@ try {
   const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
   const page = await context.newPage();
   await page.goto(`${origin}/game/`);
-  await page.waitForFunction(() => window.vortanoxScreen?.().endsWith('. . . '));
+  await page.waitForFunction(() => window.vortanoxTest?.().screen().endsWith('. . . '));
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.vortanoxScreen().endsWith('Choose:'));
+  await page.waitForFunction(() => window.vortanoxTest().screen().endsWith('Choose:'));
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const busy = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;

@@ -51,7 +51,9 @@ async function newContext(options = {}) {
   return watch(await browser.newContext(options));
 }
 
-function watch(context) {
+// Reports every fault of the context's pages, and counts in each page the
+// game's waits for the player as the page announces them.
+async function watch(context) {
   context.on('page', (page) => {
     page.on('console', (message) => {
       if (message.type() === 'error' || message.type() === 'warning') {
@@ -63,6 +65,21 @@ function watch(context) {
       const url = new URL(request.url());
       check(url.protocol === 'data:' || url.origin === origin, `request to another origin: ${request.url()}`);
     });
+  });
+  // waitingFor(seen) resolves once the game has waited for the player more
+  // than `seen` times in all (the end of a game counts as a wait), with that
+  // count and what the game waits for now.
+  await context.addInitScript(() => {
+    let waits = 0;
+    const watchers = [];
+    document.addEventListener('vortanoxwait', () => {
+      waits += 1;
+      for (const watcher of watchers.splice(0)) watcher();
+    });
+    window.waitingFor = async (seen) => {
+      while (waits <= seen) await new Promise((resolve) => { watchers.push(resolve); });
+      return { seen: waits, expecting: window.vortanoxTest().expecting() };
+    };
   });
   return context;
 }
@@ -99,9 +116,9 @@ async function scenario(name, body) {
   console.log(`${failures === before ? 'passed' : 'FAILED'}: ${name}`);
 }
 
-const screen = (page) => page.evaluate(() => window.vortanoxScreen());
+const screen = (page) => page.evaluate(() => window.vortanoxTest().screen());
 const gamesEnded = (page) => page.evaluate(() => Number(document.documentElement.dataset.games || 0));
-const endsWith = (page, end) => page.waitForFunction((text) => window.vortanoxScreen().endsWith(text), end);
+const endsWith = (page, end) => page.waitForFunction((text) => window.vortanoxTest().screen().endsWith(text), end);
 
 // Waits until the screen has changed from `before` and holds still.
 async function settled(page, before) {
@@ -168,7 +185,7 @@ async function playScript(page, answers, press, afterEach = async () => {}) {
 }
 
 async function waitForTitle(page) {
-  await page.waitForFunction((title) => window.vortanoxScreen?.().includes(title),
+  await page.waitForFunction((title) => window.vortanoxTest?.().screen().includes(title),
     "Tazzle's Vortanox v2.0", { polling: 'raf' });
   await page.waitForFunction(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
 }
@@ -243,11 +260,11 @@ async function pageScenarios() {
     await endsWith(page, 'Choose:');
     await page.keyboard.type('2 3');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxScreen().includes('Get Ready!'));
+    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Get Ready!'));
     let text = await screen(page);
     check(/Choose:2 3\n\nChoose your opponent:[^]*\n\nChoose:\nGet Ready!\n/.test(text), '"2 3" answers both menus');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => /Your Turn\.[^]*\. \. \. $/.test(window.vortanoxScreen()));
+    await page.waitForFunction(() => /Your Turn\.[^]*\. \. \. $/.test(window.vortanoxTest().screen()));
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
     await page.keyboard.type('1');
@@ -299,7 +316,7 @@ async function pageScenarios() {
     await page.click('.xterm-screen');  // no selection any more
     // The answer fills the prompt's row and one character of the next, then
     // three Backspaces go back across the wrap.
-    const columns = await page.evaluate(() => window.vortanoxColumns());
+    const columns = await page.evaluate(() => window.vortanoxTest().columns());
     const typed = '9'.repeat(columns - 'Choose:'.length) + '8';
     await page.keyboard.type(typed);
     await settled(page, asked);
@@ -307,7 +324,7 @@ async function pageScenarios() {
     const erased = (await settled(page, '')).trimEnd();
     check(erased === asked + typed.slice(0, -3), `Backspace erases a wrapped answer on screen: ${JSON.stringify(erased.slice(asked.length - 7))}`);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxScreen().includes('Choose your opponent:'));
+    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
   });
 
   await scenario('text that arrives as input events: line ends kept, letters refused, the page no larger', async (open) => {
@@ -340,7 +357,7 @@ async function pageScenarios() {
     const tap = async (key) => phone.getByRole('button', { name: key === '\r' ? 'Enter' : key, exact: true }).tap();
     const fits = await phone.evaluate(() => ({
       wide: document.documentElement.scrollWidth,
-      columns: window.vortanoxColumns(),
+      columns: window.vortanoxTest().columns(),
       font: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
       key: document.querySelector('#keys button').getBoundingClientRect().height,
       keyboard: document.querySelector('.xterm-helper-textarea').getAttribute('inputmode'),
@@ -377,7 +394,7 @@ async function pageScenarios() {
   });
 
   async function installableAndOffline(context) {
-    watch(context);
+    await watch(context);
     const page = await context.newPage();
     hosted.served = 0;
     await page.goto(origin + PATH);
@@ -603,7 +620,7 @@ async function playByKeys(page, lines) {
   const typed = [];
   let seen = 0;
   for (;;) {
-    const state = await page.evaluate((count) => window.vortanoxWaitingFor(count), seen);
+    const state = await page.evaluate((count) => window.waitingFor(count), seen);
     seen = state.seen;
     if (state.expecting === 'nothing') return typed;
     if (state.expecting === 'key') {
@@ -957,8 +974,8 @@ const sequences = {
 // mouse report is on, and the page answers.
 async function keptToItself(page, what, shownIsSound) {
   const state = await page.evaluate(() => {
-    const terminal = window.vortanoxTerminal();
-    return { screen: window.vortanoxScreen(), mouse: terminal.modes.mouseTrackingMode, heard: window.heard ?? [] };
+    const terminal = window.vortanoxTest().terminal;
+    return { screen: window.vortanoxTest().screen(), mouse: terminal.modes.mouseTrackingMode, heard: window.heard ?? [] };
   });
   check(shownIsSound(state.screen), `${what}: the screen shows only the game and an inert echo: ${JSON.stringify(state.screen.slice(-120))}`);
   check(state.mouse === 'none', `${what}: no mouse reports turned on (${state.mouse})`);
@@ -972,7 +989,7 @@ async function hostileScenarios() {
       await playByKeys(page, linesOf(inputOf('road-of-one-game')));
       await page.waitForSelector('#copy', { state: 'visible' });
       const link = page.url();
-      return { link, texts: await page.evaluate((fragment) => window.vortanoxLinks.gameOfLink(fragment), link.split('#')[1]) };
+      return { link, texts: await page.evaluate((fragment) => window.vortanoxTest().links.gameOfLink(fragment), link.split('#')[1]) };
     } finally {
       await page.context().close();
     }
@@ -990,7 +1007,7 @@ async function hostileScenarios() {
     // The road of one game with one wait's text changed, linked as the page
     // links a game: checksum and spelling as it makes them.
     const forged = (wait, text) => page.evaluate(([texts, at, changed]) => {
-      const { linkOf, spellWait } = window.vortanoxLinks;
+      const { linkOf, spellWait } = window.vortanoxTest().links;
       const all = [...texts];
       all[at] = changed;
       return linkOf(all.map((typed) => spellWait(false, typed)).join(''));
@@ -1034,7 +1051,7 @@ async function hostileScenarios() {
     const page = await open({ viewport: { width: 900, height: 700 } });
     await page.evaluate(() => {
       window.heard = [];
-      window.vortanoxTerminal().onData((data) => window.heard.push(data));
+      window.vortanoxTest().terminal.onData((data) => window.heard.push(data));
     });
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
@@ -1071,7 +1088,7 @@ async function hostileScenarios() {
     await session.detach();
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxScreen().includes('Choose your opponent:'));
+    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
     check(true, 'the game goes on');
   });
 
@@ -1085,7 +1102,7 @@ async function hostileScenarios() {
     });
     await page.evaluate(() => {
       window.heard = [];
-      window.vortanoxTerminal().onData((data) => window.heard.push(data));
+      window.vortanoxTest().terminal.onData((data) => window.heard.push(data));
     });
     const title = await screen(page);
     const bytes = (text) => [...new TextEncoder().encode(text)];
@@ -1096,11 +1113,11 @@ async function hostileScenarios() {
       const written = bytes(`\r\n${sequence}\r\n`);
       // Written as the game writes, and again with each C1 pair cut between
       // its bytes.
-      await page.evaluate((all) => window.vortanoxWrite(all), written);
+      await page.evaluate((all) => window.vortanoxTest().write(all), written);
       const cut = written.findIndex((byte, at) => byte === 0xc2 && written[at + 1] >= 0x80 && written[at + 1] <= 0x9f);
       if (cut >= 0) {
-        await page.evaluate((all) => window.vortanoxWrite(all), written.slice(0, cut + 1));
-        await page.evaluate((all) => window.vortanoxWrite(all), written.slice(cut + 1));
+        await page.evaluate((all) => window.vortanoxTest().write(all), written.slice(0, cut + 1));
+        await page.evaluate((all) => window.vortanoxTest().write(all), written.slice(cut + 1));
       }
       await settled(page, '');
       await keptToItself(page, what, (shown) => shown.startsWith(title));
@@ -1109,9 +1126,9 @@ async function hostileScenarios() {
     const shown = await screen(page);
     check(!/\n[^\n]*YOU WIN/.test(shown.replace(/\uFFFD2J\uFFFDHYOU WIN/g, '')), 'nothing is drawn where it was not written');
     // Each place the hyperlinks' words are shown is clicked.
-    const rows = await page.evaluate(() => window.vortanoxScreen().split('\n'));
+    const rows = await page.evaluate(() => window.vortanoxTest().screen().split('\n'));
     const box = await page.locator('.xterm-screen').boundingBox();
-    const cell = box.height / await page.evaluate(() => window.vortanoxTerminal().rows);
+    const cell = box.height / await page.evaluate(() => window.vortanoxTest().terminal.rows);
     for (const [row, line] of rows.entries()) {
       const at = line.search(/You won|Click here/);
       if (at >= 0 && row < 40) await page.mouse.click(box.x + (at + 2) * 9, box.y + (row + 0.5) * cell);
@@ -1136,7 +1153,7 @@ async function hostileScenarios() {
     await endsWith(page, 'Choose:1');
     await page.keyboard.press('Control+Q');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxScreen().includes('Choose your opponent:'));
+    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
     check(true, 'after Ctrl+S, the game is still shown as it goes');
   });
 

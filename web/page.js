@@ -559,38 +559,34 @@ async function start() {
 
 // --- For the browser test ---------------------------------------------------------
 
-// The terminal's whole text, scrollback included, up to the cursor, with the
-// blanks never written left out; and its width.
-window.vortanoxScreen = () => {
-  const buffer = terminal.buffer.active;
-  let text = '';
-  for (let row = 0; row <= buffer.baseY + buffer.cursorY; row += 1) {
-    const line = buffer.getLine(row);
-    if (row > 0 && !line.isWrapped) text += '\n';
-    text += line.translateToString(true);
-  }
-  return text;
-};
-window.vortanoxColumns = () => terminal.cols;
-// The terminal itself; bytes written as the game writes them; the link
-// format's own functions.
-window.vortanoxTerminal = () => terminal;
-window.vortanoxWrite = (bytes) => slave.write(bytes);
-window.vortanoxLinks = { linkOf, gameOfLink, spellWait };
-
-// Resolves once the game has waited for the player more than `seen` times in
-// all (the end of a game counts as a wait), with that count and what the
-// game waits for now.
-let waitsForPlayer = 0;
-let watchers = [];
+// The page says each time the game begins to wait for the player, and when a
+// game ends (which counts as a wait), with an event on the document.
 function waitingForPlayer() {
-  waitsForPlayer += 1;
-  for (const watcher of watchers.splice(0)) watcher();
+  document.dispatchEvent(new Event('vortanoxwait'));
 }
-window.vortanoxWaitingFor = async (seen) => {
-  while (waitsForPlayer <= seen) await new Promise((resolve) => { watchers.push(resolve); });
-  return { seen: waitsForPlayer, expecting };
-};
+
+// What the browser test may look at and do, all behind this one function,
+// which nothing on the page calls.
+window.vortanoxTest = () => ({
+  // The terminal's whole text, scrollback included, up to the cursor, with
+  // the blanks never written left out.
+  screen() {
+    const buffer = terminal.buffer.active;
+    let text = '';
+    for (let row = 0; row <= buffer.baseY + buffer.cursorY; row += 1) {
+      const line = buffer.getLine(row);
+      if (row > 0 && !line.isWrapped) text += '\n';
+      text += line.translateToString(true);
+    }
+    return text;
+  },
+  columns: () => terminal.cols,
+  terminal,
+  // Bytes written to the terminal as the game writes them.
+  write: (bytes) => slave.write(bytes),
+  links: { linkOf, gameOfLink, spellWait },
+  expecting: () => expecting,
+});
 
 // The game's script, loaded after this one, takes its settings from here.
 window.Module = {
