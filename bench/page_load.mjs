@@ -9,7 +9,9 @@
 // min / median / max of the time from navigation to the title on screen, and
 // the ratio of the medians. Then, on the page: the main thread's work in 10 s
 // with nothing happening and the terminal focused, and how long 20 KB of
-// answers arriving as input events take.
+// answers arriving as input events take. The game's words are those the
+// tests look for, from the build folder beside the site (tests/game_texts.json).
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 
@@ -18,6 +20,7 @@ import { launchChromium, serve } from '../tests/site_server.mjs';
 const [site, modules, loadsArgument] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const loads = Number(loadsArgument || 10);
 const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
+const { title, pausePrompt } = JSON.parse(readFileSync(join(site, '..', 'tests', 'game_texts.json'), 'utf8'));
 // The floor: what any page showing this terminal must do, and no more.
 const floor = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>floor</title>
@@ -29,7 +32,7 @@ const floor = `<!doctype html>
 const floorScript = `
 const terminal = new Terminal({ cursorBlink: false, fontSize: 15, scrollback: 5000, theme: { background: '#000000' } });
 terminal.open(document.getElementById('terminal'));
-terminal.write("Tazzle's Vortanox v2.0\\r\\nPress any key to continue . . . ");
+terminal.write(${JSON.stringify(`${title}\r\n${pausePrompt}`)});
 window.vortanoxTest = () => ({ screen() {
   const buffer = terminal.buffer.active;
   let text = '';
@@ -53,13 +56,13 @@ const browser = await launchChromium(chromium);
 // scripts (so neither the load event nor the driver's polling counts).
 async function toTitle(path) {
   const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
-  await context.addInitScript(() => {
+  await context.addInitScript((shown) => {
     const look = () => {
-      if (window.vortanoxTest?.().screen().includes("Tazzle's Vortanox v2.0")) window.titleShown = performance.now();
+      if (window.vortanoxTest?.().screen().includes(shown)) window.titleShown = performance.now();
       else requestAnimationFrame(look);
     };
     requestAnimationFrame(look);
-  });
+  }, title);
   const page = await context.newPage();
   await page.goto(origin + path, { waitUntil: 'commit' });
   const shown = await page.waitForFunction(() => window.titleShown);

@@ -18,16 +18,20 @@ import { createRequire } from 'node:module';
 import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pageParts } from './page_parts.mjs';
 import { chromiumOptions, launchChromium, serve } from './site_server.mjs';
 
 const [site, modules, transcripts, screenshot, webSources, part = 'page'] = process.argv.slice(2);
 const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
 const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 
-const PAUSE = 'Press any key to continue . . . ';
+// The game's words (see game_texts.cmake), and the page's own link format.
+const TEXTS = JSON.parse(readFileSync(process.env.VORTANOX_TEXTS, 'utf8'));
+const { pausePrompt: PAUSE, title: TITLE, readyLine: READY, closingWords: CLOSING } = TEXTS;
+const { base26, checksum } = pageParts(webSources, ['base26', 'checksum']);
+const signed = (inner) => `${inner}~${checksum(inner)}`;
 const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
 const PATH = '/games/vortanox/';
-const scrollback = 5000;  // the lines the page's terminal keeps
 // The folders served, by path: the site, and copies made by a scenario; the
 // faults a scenario gives the host (see site_server.mjs).
 const hosted = { folders: new Map([[PATH, site]]) };
@@ -186,7 +190,7 @@ async function playScript(page, answers, press, afterEach = async () => {}) {
 
 async function waitForTitle(page) {
   await page.waitForFunction((title) => window.vortanoxTest?.().screen().includes(title),
-    "Tazzle's Vortanox v2.0", { polling: 'raf' });
+    TITLE, { polling: 'raf' });
   await page.waitForFunction(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
 }
 
@@ -205,9 +209,9 @@ async function pageScenarios() {
     let text = await screen(page);
     await page.waitForTimeout(500);
     check(await screen(page) === text && text.endsWith(PAUSE), 'the title pause waits for a key');
-    check(text.startsWith("Tazzle's Vortanox v2.0\n"), 'the title comes first');
+    check(text.startsWith(`${TITLE}\n`), 'the title comes first');
     await expectNoSeriousViolations(page, 'at the title');
-    check(await page.getByRole('heading', { name: "Tazzle's Vortanox v2.0" }).isVisible(), 'a heading names the game');
+    check(await page.getByRole('heading', { name: TITLE }).isVisible(), 'a heading names the game');
     check(/number, then Enter/.test(await page.textContent('#how')), 'the page says how to play');
 
     let spokenUpTo = 0;  // how much of the game's text has been checked as read out
@@ -255,14 +259,14 @@ async function pageScenarios() {
     await page.click('#again');
     await endsWith(page, '. . . ');
     check(!(await page.isVisible('#ended')), 'a new game starts from the button');
-    check((await screen(page)).startsWith("Tazzle's Vortanox v2.0\n"), 'the new game starts on a clear terminal');
+    check((await screen(page)).startsWith(`${TITLE}\n`), 'the new game starts on a clear terminal');
     await page.keyboard.press('x');
     await endsWith(page, 'Choose:');
     await page.keyboard.type('2 3');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Get Ready!'));
+    await page.waitForFunction((ready) => window.vortanoxTest().screen().includes(ready), READY);
     let text = await screen(page);
-    check(/Choose:2 3\n\nChoose your opponent:[^]*\n\nChoose:\nGet Ready!\n/.test(text), '"2 3" answers both menus');
+    check(text.includes('Choose:2 3\n\nChoose your opponent:') && text.includes(`\n\nChoose:\n${READY}\n`), '"2 3" answers both menus');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => /Your Turn\.[^]*\. \. \. $/.test(window.vortanoxTest().screen()));
     await page.keyboard.press('Enter');
@@ -271,7 +275,7 @@ async function pageScenarios() {
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
     text = await settled(page, text);
-    check(text.endsWith('Choose:1^C') && !text.includes('Thanks for playing!'),
+    check(text.endsWith('Choose:1^C') && !text.includes(CLOSING.split('\n')[0]),
       'Ctrl-C ends the game at once, as a terminal shows it');
 
     await page.keyboard.type('12 x');
@@ -280,7 +284,7 @@ async function pageScenarios() {
     const games = await gamesEnded(page);
     await page.keyboard.press('Enter');
     await endsWith(page, PAUSE);
-    check((await screen(page)).startsWith("Tazzle's Vortanox v2.0\n") && await gamesEnded(page) === games,
+    check((await screen(page)).startsWith(`${TITLE}\n`) && await gamesEnded(page) === games,
       'Enter starts a new game');
   });
 
@@ -338,8 +342,8 @@ async function pageScenarios() {
     check(await screen(page) === asked && /Only numbers/.test(await page.textContent('#cue')),
       'inserted letters are refused with a cue');
     await session.send('Input.insertText', { text: '1\n1\n' });
-    await endsWith(page, `Get Ready!\n${PAUSE}`);
-    check(/Choose:1\n1\n[^]*Choose:\nGet Ready!/.test(await screen(page)), 'inserted line ends answer the prompts');
+    await endsWith(page, `${READY}\n${PAUSE}`);
+    check(/Choose:1\n1\n[^]*Choose:\n$/.test((await screen(page)).split(`${READY}\n`)[0]), 'inserted line ends answer the prompts');
 
     const nodes = () => page.evaluate(() => document.getElementsByTagName('*').length);
     const before = await nodes();
@@ -572,7 +576,7 @@ async function pageScenarios() {
           check(true, `offline, ${path} plays`);
         }
         const innerOffline = await page.goto(`${origin}/a/inner/`).then(() => page.textContent('body'), (error) => error.message);
-        check(!innerOffline.includes("Tazzle's Vortanox"), `offline, the inner site is not served the game: ${innerOffline.split('\n')[0]}`);
+        check(!innerOffline.includes(TITLE), `offline, the inner site is not served the game: ${innerOffline.split('\n')[0]}`);
       } finally {
         folders.delete('/a/inner/');
         rmSync(inner, { recursive: true, force: true });
@@ -728,6 +732,7 @@ async function linkScenarios() {
         continue;
       }
       const written = nodeOutput(input);
+      const scrollback = await played.page.evaluate(() => window.vortanoxTest().terminal.options.scrollback);
       const whole = played.shown.split('\n').length < scrollback;
       check(isOutputWithEcho(played.shown, written, played.typed, whole),
         `${name}: the page shows what node writes, with the answers echoed`);
@@ -795,7 +800,7 @@ async function linkScenarios() {
     const session = await page.context().newCDPSession(page);
     await session.send('Input.insertText', { text: '1\n1\n' });  // both menus in one go
     await session.detach();
-    await endsWith(page, `Get Ready!\n${PAUSE}`);
+    await endsWith(page, `${READY}\n${PAUSE}`);
     await page.keyboard.press('ArrowDown');  // a key of several bytes
     await endsWith(page, PAUSE);
     await page.keyboard.press('Enter');
@@ -808,7 +813,7 @@ async function linkScenarios() {
     await endsWith(page, '(1=Yes or 2=No):');
     await page.keyboard.type('2');
     await page.keyboard.press('Enter');
-    await endsWith(page, `Thanks for playing!\nTazzle's Vortanox v2.0\n${PAUSE}`);
+    await endsWith(page, `${CLOSING}${PAUSE}`);
     await page.keyboard.press('x');
     await page.waitForSelector('#copy', { state: 'visible' });
     const shown = await ended(page);
@@ -889,13 +894,6 @@ async function linkScenarios() {
       return /cannot be played/.test(await page.textContent('#verdict'))
         && await screen(page) === '' && await gamesEnded(page) === 0 && await page.isVisible('#again');
     };
-    // A checksum made for a changed link, as someone forging one would.
-    const fnv = (text) => {
-      let hash = 0x811c9dc5;
-      for (const c of text) hash = Math.imul(hash ^ c.charCodeAt(0), 0x01000193);
-      return (hash >>> 0).toString(36);
-    };
-    const signed = (inner) => `${inner}~${fnv(inner)}`;
     const broken = {
       'cut short': fragment.slice(0, -3),
       'cut in the middle': fragment.slice(0, fragment.length >> 1),
@@ -918,7 +916,7 @@ async function linkScenarios() {
     await expectNoSeriousViolations(page, 'at a broken link');
     await page.keyboard.press('Enter');
     await endsWith(page, PAUSE);
-    check((await screen(page)).startsWith("Tazzle's Vortanox v2.0\n"), 'Enter starts a new game after a broken link');
+    check((await screen(page)).startsWith(`${TITLE}\n`), 'Enter starts a new game after a broken link');
 
     // Random changes: a character replaced, cut, a piece doubled, a
     // character from outside the alphabet put in.
@@ -1165,19 +1163,6 @@ async function hostileScenarios() {
         for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
       }).observe({ type: 'longtask', buffered: true });
     });
-    const base26 = (number) => {
-      let digits = String.fromCharCode(65 + (number % 26));
-      for (let rest = Math.floor(number / 26); rest > 0; rest = Math.floor(rest / 26)) {
-        digits = String.fromCharCode(97 + (rest % 26)) + digits;
-      }
-      return digits;
-    };
-    const fnv = (text) => {
-      let hash = 0x811c9dc5;
-      for (const c of text) hash = Math.imul(hash ^ c.charCodeAt(0), 0x01000193);
-      return (hash >>> 0).toString(36);
-    };
-    const signed = (inner) => `${inner}~${fnv(inner)}`;
     // Each link, and why it is refused.
     const links = {
       'of 9,000 characters': [signed(`v2~${',1.'.repeat(3000)}`), /longer than any link/],

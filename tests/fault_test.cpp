@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ namespace {
 
 const std::string roadScript = child::fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.in");
 const std::string roadTranscript = child::fileText(VORTANOX_TRANSCRIPTS "/road-of-one-game.out");
-const std::string closingWords = "Thanks for playing!\nTazzle's Vortanox v2.0\n";
+const std::string closingWords = texts::closingWords;
 
 // A game that spins burns its time; one that winds down uses a few ms.
 constexpr double cpuSecondsAtMost = 2.0;
@@ -338,7 +339,8 @@ TEST(OnPipes, OutputThatFailsAndCouldBeWrittenAgainGetsNothingMore) {
 
 // --- On a pseudo-terminal ------------------------------------------------------
 
-const std::vector<std::string> roadAnswers = {"1", "1", "1", "1", "1", "1", "1", "1", "1", "2"};
+const std::vector<std::string> roadAnswers(std::begin(texts::roadAnswers),
+                                           std::end(texts::roadAnswers));
 const std::string arrowUp = "\x1b[A";  // three bytes: a pause takes them as one key
 
 class OnTheTerminal : public TerminalGame {

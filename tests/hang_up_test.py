@@ -19,6 +19,8 @@ import sys
 import termios
 import time
 
+from game_texts import PAUSE_PROMPT
+
 TIOCVHANGUP = 0x5437
 SKIPPED = 77  # the test's SKIP_RETURN_CODE
 
@@ -35,11 +37,11 @@ def main():
                             preexec_fn=controlled_under_nohup)
     screen = b""
     deadline = time.monotonic() + 10
-    while b". . . " not in screen and time.monotonic() < deadline:
+    while PAUSE_PROMPT.encode() not in screen and time.monotonic() < deadline:
         screen += os.read(master, 4096)
     while termios.tcgetattr(slave)[3] & termios.ICANON and time.monotonic() < deadline:
         time.sleep(0.005)  # until the pause has taken the terminal for one key
-    if b". . . " not in screen or termios.tcgetattr(slave)[3] & termios.ICANON:
+    if PAUSE_PROMPT.encode() not in screen or termios.tcgetattr(slave)[3] & termios.ICANON:
         game.kill()
         game.wait()
         print(f"the game never waited at a pause for one key; it wrote: {screen!r}")

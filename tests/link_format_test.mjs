@@ -1,32 +1,26 @@
 // The link format and the rule of what may be typed at a wait, under Node.js:
-// the page's own files (web/key-policy.js, web/link-format.js, with the key
-// rule of web/host-contract.js) loaded as the page bundles them, in one scope.
+// the page's own files, loaded as the page bundles them (page_parts.mjs).
 //
 //   node link_format_test.mjs
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
+
+import { pageParts } from './page_parts.mjs';
 
 const top = fileURLToPath(new URL('..', import.meta.url));
-const scope = vm.createContext({ TextEncoder, TextDecoder, Module: {} });
-for (const file of ['web/host-contract.js', 'web/key-policy.js', 'web/link-format.js']) {
-  vm.runInContext(readFileSync(top + file, 'utf8'), scope, { filename: file });
-}
-const {
-  checksum, fitsWait, linkOf, longestText, pack, spellWait, unpack,
-} = vm.runInContext('({ checksum, fitsWait, linkOf, longestText, pack, spellWait, unpack })', scope);
+const parts = pageParts(`${top}web`, ['base26', 'checksum', 'fitsWait', 'gameOfLink', 'linkOf', 'longestText', 'pack', 'spellWait', 'unpack']);
+const { base26, checksum, fitsWait, linkOf, longestText, pack, spellWait, unpack } = parts;
 // The texts of a link's waits, as an array of this test's own, or why not.
 const gameOfLink = (fragment) => {
-  const texts = vm.runInContext('gameOfLink', scope)(fragment);
+  const texts = parts.gameOfLink(fragment);
   return typeof texts === 'string' ? texts : Array.from(texts);
 };
 
 // The link of a game whose waits had these texts, as the page makes it.
 const linkOfTexts = (texts) => linkOf(texts.map((text) => spellWait(false, text)).join(''));
 const signed = (inner) => `${inner}~${checksum(inner)}`;
-const base26 = (number) => vm.runInContext(`base26(${number})`, scope);
 
 // Numbers drawn the same way on every run.
 let drawn = 2024;

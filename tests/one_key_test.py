@@ -17,7 +17,9 @@ import sys
 import termios
 import time
 
-PAUSE = b"Press any key to continue . . . "
+from game_texts import FIRST_MENU_LINE, PAUSE_PROMPT, READY_LINE
+
+PAUSE = PAUSE_PROMPT.encode()
 KEYS = [
     b"q",
     b"\xc3\xa9",  # a letter of two bytes, three, four
@@ -94,7 +96,7 @@ def main():
             # that key.
             alone = key == b"\x1b"
             os.write(game.master, key if alone else key + b"1 1\n")
-            next_screen = b"\r\nChoose Your Weapon:\r\n"
+            next_screen = b"\r\n" + FIRST_MENU_LINE.encode() + b"\r\n"
             game.wait_for(next_screen)
             if alone:
                 os.write(game.master, b"1 1\n")
@@ -102,7 +104,7 @@ def main():
                 raise AssertionError(
                     f"more than a line end after the key {key!r}: "
                     f"{game.screen[after_pause:after_pause + 60]!r}")
-            game.wait_for(b"Get Ready!\r\n" + PAUSE)
+            game.wait_for(READY_LINE.encode() + b"\r\n" + PAUSE)
         except AssertionError as fault:
             print(f"key {key!r}: {fault}")
             return 1

@@ -17,7 +17,9 @@ import sys
 import tempfile
 import time
 
-TITLE = b"Tazzle's Vortanox v2.0\n"
+from game_texts import TITLE as TITLE_TEXT
+
+TITLE = TITLE_TEXT.encode() + b"\n"
 
 
 def room_for_the_title_only():

@@ -11,7 +11,11 @@
 #include <chrono>
 #include <cstring>
 
-const char* const pausePrompt = "Press any key to continue . . . ";
+std::string onScreen(const std::string& text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
 
 void TerminalGame::SetUp() {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

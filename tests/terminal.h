@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "child.h"
+#include "game_texts.h"
 
-extern const char* const pausePrompt;
+// The pause's prompt (see game_texts.h).
+inline constexpr const char* pausePrompt = texts::pausePrompt;
+
+// `text` as a terminal shows it: each line end a CR LF.
+std::string onScreen(const std::string& text);
 
 // Where a game started with `start` runs.
 enum class Placement {

@@ -15,16 +15,16 @@ namespace {
 
 TEST_F(TerminalGame, EachPauseWaitsForOneWholeKey) {
   start();
-  ASSERT_TRUE(waitFor("Tazzle's Vortanox v2.0"));
+  ASSERT_TRUE(waitFor(texts::title));
   ASSERT_TRUE(waitFor(pausePrompt));
   EXPECT_TRUE(staysQuiet(300)) << "the pause did not wait";
-  EXPECT_EQ(screen.find("Choose Your Weapon:"), std::string::npos);
+  EXPECT_EQ(screen.find(texts::firstMenuLine), std::string::npos);
 
   type("\x1b[A");  // an arrow sends three bytes, all of them one key
-  ASSERT_TRUE(waitFor("Choose Your Weapon:"));
+  ASSERT_TRUE(waitFor(texts::firstMenuLine));
   ASSERT_TRUE(waitFor("Choose:"));
   type("1 1\n");  // the axe, and the easy opponent without a second wait
-  ASSERT_TRUE(waitFor("Get Ready!"));
+  ASSERT_TRUE(waitFor(texts::readyLine));
   ASSERT_TRUE(waitFor(pausePrompt));
   type("\xc3\xa9");  // a letter of two bytes
   ASSERT_TRUE(waitFor("You are at: 50 health."));
@@ -43,7 +43,7 @@ TEST_F(TerminalGame, EachPauseWaitsForOneWholeKey) {
   type("4\n");
   ASSERT_TRUE(waitFor("(1=Yes or 2=No):"));
   type("2\n");
-  ASSERT_TRUE(waitFor("Thanks for playing!"));
+  ASSERT_TRUE(waitFor(onScreen(texts::closingWords)));
   ASSERT_TRUE(waitFor(pausePrompt));
   EXPECT_TRUE(staysQuiet(200)) << "the last pause did not wait";
   type("\n");
@@ -83,11 +83,11 @@ TEST_F(TerminalGame, APauseTakesTheWholeKeyAndNotABitMore) {
     const std::size_t afterPause = seen;
     ASSERT_TRUE(staysQuiet(50));
     type(std::string(key) + "1 1\n");
-    const std::string nextScreen = "\r\nChoose Your Weapon:\r\n";
+    const std::string nextScreen = "\r\n" + std::string(texts::firstMenuLine) + "\r\n";
     ASSERT_TRUE(waitFor(nextScreen));
     EXPECT_EQ(screen.substr(afterPause, nextScreen.size()), nextScreen)
         << "more than a line end after the key";
-    EXPECT_TRUE(waitFor("Get Ready!\r\n" + std::string(pausePrompt)))
+    EXPECT_TRUE(waitFor(texts::readyLine + std::string("\r\n") + pausePrompt))
         << "the answers did not both arrive whole";
     type("\x03");
     endingStatus();
@@ -106,7 +106,7 @@ TEST_F(TerminalGame, AKeyCutShortStillEndsThePause) {
     type(key);
     ASSERT_TRUE(waitFor("Choose:", 2000)) << "the pause did not end";
     type("1 1\n");
-    EXPECT_TRUE(waitFor("Get Ready!\r\n" + std::string(pausePrompt)));
+    EXPECT_TRUE(waitFor(texts::readyLine + std::string("\r\n") + pausePrompt));
     type("\x03");
     endingStatus();
   }
@@ -125,7 +125,7 @@ TEST_F(TerminalGame, InputEndedRightAfterANumberLeavesNoPauseWaiting) {
   ASSERT_TRUE(waitFor("Choose:"));
   type("4\x04\x04");  // the number, then the end of input
   ASSERT_TRUE(waitFor("(1=Yes or 2=No):"));
-  ASSERT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"));
+  ASSERT_TRUE(waitFor(onScreen(texts::closingWords)));
   const int status = endingStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(screen.find(pausePrompt, seen), std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(TerminalGame, InputEndedRightAfterANumberLeavesNoPauseWaiting) {
 TEST_F(TerminalGame, InTheBackgroundEveryReadFailsAndTheGameEnds) {
   start(Placement::BackgroundWhereReadsFail);
   ASSERT_TRUE(waitFor(pausePrompt));
-  ASSERT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"))
+  ASSERT_TRUE(waitFor(onScreen(texts::closingWords)))
       << "a read that fails at a pause must end the pause, and the game";
   const int status = endingStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -154,7 +154,7 @@ TEST_F(TerminalGame, SentToTheBackgroundWhereNoReadCanSucceedTheGameEnds) {
   order(Order::ContinueInBackground);
   EXPECT_EQ(nextReport(), Report::ExitedWithZero)
       << "the game must end, reading nothing it had read before";
-  EXPECT_TRUE(waitFor("Thanks for playing!\r\nTazzle's Vortanox v2.0\r\n"));
+  EXPECT_TRUE(waitFor(onScreen(texts::closingWords)));
 }
 
 TEST_F(TerminalGame, UnderNohupATerminalThatGoesAwayAtAPauseEndsTheGame) {
@@ -218,7 +218,7 @@ TEST_F(TerminalGame, CtrlZAtAPauseRestoresTheTerminalAndTheWaitGoesOn) {
   EXPECT_TRUE(inKeyModeAgain()) << "the pause did not take the terminal again";
   EXPECT_TRUE(staysQuiet(100)) << "the pause ended without a key";
   type("k");
-  ASSERT_TRUE(waitFor("Choose Your Weapon:"));
+  ASSERT_TRUE(waitFor(texts::firstMenuLine));
   ASSERT_TRUE(waitFor("Choose:"));
 
   type("\x04");  // end of input: the game winds down without pausing

@@ -26,12 +26,15 @@ import subprocess
 import sys
 import time
 
+import game_texts
+
 FIRST_START = 120.0  # a fresh wine prefix can take long to make
 STEP = 30.0  # for each later screen
 QUIET = 0.5  # how long the first pause must hold the game back
 PAUSE_KEY = b"2"
 
-PAUSE_PROMPT = re.compile(r"Press any key to continue[ .]*")
+# The console may keep the prompt's closing blanks and dots apart.
+PAUSE_PROMPT = re.compile(re.escape(game_texts.PAUSE_PROMPT.rstrip(" .")) + r"[ .]*")
 ANSWER_PROMPT = re.compile(r"Choose:|\(1=Yes or 2=No\):")
 # The console moves the cursor over the blanks it writes, as a terminal
 # would show them; other controls (the cursor shown and hidden, lines
