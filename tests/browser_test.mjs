@@ -245,6 +245,18 @@ async function pageScenarios() {
     check(gameText(text) === expected, 'the road of one game reads as the transcript');
     if (gameText(text) !== expected) console.log(`the screen showed:\n${text}`);
     check(await page.isVisible('#ended'), 'the page says that the game has ended');
+    // Every character drawn fills its cell: no glyph narrower or wider than
+    // the terminal's columns (a font whose ligatures the engine applies gets
+    // its letters measured wrong and drawn apart).
+    const misfits = await page.evaluate(() => {
+      const { terminal } = window.vortanoxTest();
+      const cell = document.querySelector('.xterm-screen').getBoundingClientRect().width / terminal.cols;
+      return [...document.querySelectorAll('.xterm-rows span')]
+        .map((span) => [span.textContent, span.getBoundingClientRect().width / [...span.textContent].length])
+        .filter(([text, width]) => text && Math.abs(width - cell) > 0.25)
+        .map(([text, width]) => `${JSON.stringify(text)} at ${width.toFixed(2)} px a character, the cell ${cell.toFixed(2)}`);
+    });
+    check(misfits.length === 0, `every character fills its cell: ${misfits.join('; ')}`);
     await expectNoSeriousViolations(page, 'after the end');
     console.log(`page weight: ${page.weight} bytes`);
     check(page.weight < 1000000, 'the page weighs under 1 MB');
