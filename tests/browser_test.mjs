@@ -992,6 +992,17 @@ async function keptToItself(page, what, shownIsSound) {
   return state;
 }
 
+// The new pages and dialogs `page` opens from now on, each dismissed.
+function popupsOf(page) {
+  const popups = [];
+  page.context().on('page', (opened) => popups.push(opened.url()));
+  page.on('dialog', (dialog) => {
+    popups.push(`dialog: ${dialog.message()}`);
+    dialog.dismiss();
+  });
+  return popups;
+}
+
 async function hostileScenarios() {
   const road = await (async () => {
     const page = await openPage({ viewport: { width: 900, height: 700 } });
@@ -1008,12 +1019,7 @@ async function hostileScenarios() {
 
   await scenario('a forged link is refused before anything is typed, whatever it holds', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
-    const popups = [];
-    page.context().on('page', (opened) => popups.push(opened.url()));
-    page.on('dialog', (dialog) => {
-      popups.push(`dialog: ${dialog.message()}`);
-      dialog.dismiss();
-    });
+    const popups = popupsOf(page);
     // The road of one game with one wait's text changed, linked as the page
     // links a game: checksum and spelling as it makes them.
     const forged = (wait, text) => page.evaluate(([texts, at, changed]) => {
@@ -1104,12 +1110,7 @@ async function hostileScenarios() {
 
   await scenario('what reaches the terminal is shown, never acted on, a C1 pair split across writes too', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
-    const popups = [];
-    page.context().on('page', (opened) => popups.push(opened.url()));
-    page.on('dialog', (dialog) => {
-      popups.push(`dialog: ${dialog.message()}`);
-      dialog.dismiss();
-    });
+    const popups = popupsOf(page);
     await page.evaluate(() => {
       window.heard = [];
       window.vortanoxTest().terminal.onData((data) => window.heard.push(data));
