@@ -193,6 +193,26 @@ void readKey() {
   }
 }
 
+// Writes all of `bytes` to `fd`, through EINTR, and through EAGAIN on a
+// descriptor left non-blocking.
+bool writeAll(int fd, const char* bytes, std::size_t length) {
+  ignoreBrokenPipe();
+  while (length > 0) {
+    const ssize_t put = write(fd, bytes, length);
+    if (put > 0) {
+      bytes += put;
+      length -= static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && errno == EAGAIN) {
+      awaitReady(fd, POLLOUT);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t hostRead(char* buffer, std::size_t capacity) {
@@ -206,21 +226,11 @@ std::size_t hostRead(char* buffer, std::size_t capacity) {
 }
 
 bool hostWrite(const char* bytes, std::size_t length) {
-  ignoreBrokenPipe();
-  while (length > 0) {
-    const ssize_t put = write(STDOUT_FILENO, bytes, length);
-    if (put > 0) {
-      bytes += put;
-      length -= static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && errno == EAGAIN) {
-      awaitReady(STDOUT_FILENO, POLLOUT);
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return writeAll(STDOUT_FILENO, bytes, length);
+}
+
+bool hostWriteError(const char* bytes, std::size_t length) {
+  return writeAll(STDERR_FILENO, bytes, length);
 }
 
 bool hostInputIsInteractive() { return isatty(STDIN_FILENO) == 1; }

@@ -24,6 +24,10 @@ EM_ASYNC_JS(int, webRead, (char* buffer, int capacity), {
 EM_JS(int, webWrite, (const char* bytes, int length),
       { return Module.vortanoxHost.write(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0; });
 
+// Under Node.js, where alone the game has a command line, Emscripten's err()
+// writes a line to standard error, adding its line end.
+EM_JS(void, webWriteError, (const char* line), { err(UTF8ToString(line)); });
+
 EM_JS(int, webInputIsInteractive, (), { return Module.vortanoxHost.isInteractive() ? 1 : 0; });
 
 // Resolves once the whole of one key has been pressed, unechoed.
@@ -44,6 +48,16 @@ bool hostWrite(const char* bytes, std::size_t length) {
     bytes += part;
     length -= static_cast<std::size_t>(part);
   }
+  return true;
+}
+
+bool hostWriteError(const char* bytes, std::size_t length) {
+  char line[256];
+  if (length > 0 && bytes[length - 1] == '\n') --length;
+  if (length >= sizeof line) length = sizeof line - 1;
+  for (std::size_t at = 0; at < length; ++at) line[at] = bytes[at];
+  line[length] = '\0';
+  webWriteError(line);
   return true;
 }
 

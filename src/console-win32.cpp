@@ -18,6 +18,16 @@ unsigned chunk(std::size_t length) {
   return length > INT_MAX ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(length);
 }
 
+bool writeAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const int put = _write(fd, bytes, chunk(length));
+    if (put <= 0) return false;
+    bytes += put;
+    length -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t hostRead(char* buffer, std::size_t capacity) {
@@ -25,15 +35,9 @@ std::size_t hostRead(char* buffer, std::size_t capacity) {
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-bool hostWrite(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const int put = _write(1, bytes, chunk(length));
-    if (put <= 0) return false;
-    bytes += put;
-    length -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
+bool hostWrite(const char* bytes, std::size_t length) { return writeAll(1, bytes, length); }
+
+bool hostWriteError(const char* bytes, std::size_t length) { return writeAll(2, bytes, length); }
 
 bool hostInputIsInteractive() {
   // _isatty answers true for NUL as well; only a console has a console mode.

@@ -68,6 +68,11 @@ void writeBytes(const char* bytes, std::size_t length) {
 
 void writeText(const char* text) { writeBytes(text, std::strlen(text)); }
 
+void writeError(const char* text) {
+  const bool ignored = hostWriteError(text, std::strlen(text));
+  (void)ignored;
+}
+
 void writeNumber(int value) {
   // Built from the right; the magnitude is taken as unsigned so that the
   // lowest int has one too.

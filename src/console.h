@@ -3,8 +3,8 @@
 // Four operations serve every screen of the game: write a text, write a
 // number, read a number and pause. Output is never held back: every call that
 // writes hands its bytes to standard output at once, in one write, so each
-// prompt is on screen before the game waits. Nothing is ever written to
-// standard error.
+// prompt is on screen before the game waits. Nothing is written to standard
+// error but the program's one line about a wrong argument (writeError).
 #ifndef VORTANOX_CONSOLE_H_
 #define VORTANOX_CONSOLE_H_
 
@@ -44,6 +44,11 @@ bool readNumber(int& target);
 // game as it does at a prompt. On Windows the command interpreter's PAUSE
 // does the wait.
 void pauseForKey();
+
+// Writes `text` to standard error in one write, adding nothing. Only for the
+// line that turns down a wrong argument, before any game starts; a failure
+// to write it is not reported, as there is nowhere left to report it.
+void writeError(const char* text);
 
 // Forgets all buffered and failed input, failed output and what was learnt
 // about the host, as at program start. For playing several runs in one
