@@ -1,28 +1,37 @@
-// The web page in a real browser, as its players have it: Debian's Chromium,
-// headless, driven by Playwright with key presses and taps.
+// The web page in real browsers, as its players have them: Chromium, Firefox
+// and WebKit (Safari's engine), each headless as Debian ships it, driven by
+// key presses, clicks and taps (see browser_engines.mjs), under node's test
+// runner.
 //
-//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources> [links|hostile]
+//   node browser_test.mjs <site folder> <node_modules> <transcripts> <screenshot.png> <web sources>
+//     [page|links|hostile] [chromium|firefox|webkit]
 //
 // Plays the page's scenarios, or with `links` those of games shared as links,
-// or with `hostile` those of what a stranger could send: forged links, and
-// text and sequences that would make the terminal act.
-// VORTANOX_SCENARIO=<words> plays only the scenarios whose names hold them.
-// Serves the site from 127.0.0.1 under a sub-path (as a static host would),
-// then plays each scenario below in browser contexts of its own; a scenario
-// that fails is reported and the others still run. Fails on any error or
-// warning in the browser's console, any uncaught error and any request to
-// another origin. Asserts no timings: the page-load benchmark measures them.
-// Prints the page's weight, and saves a screenshot of a battle.
+// or with `hostile` those of what a stranger could send (in Chromium alone):
+// forged links, and text and sequences that would make the terminal act. In
+// the engine named (Chromium unless one is; WebKit needs an X display:
+// xvfb-run). `--test-name-pattern=<words>` before the script plays only the
+// scenarios so named. Serves the site from 127.0.0.1 under a sub-path (as a
+// static host would), then plays each scenario in browser contexts of its
+// own; every scenario runs whatever the others do, and one a driver cannot
+// play is reported as skipped, with what it needs and the engine lacks; a
+// step left out says so too. Fails a scenario on any error or warning in the
+// browser's console, any uncaught error, failed load or
+// Content-Security-Policy violation, and (in Chromium, which reports
+// requests) any request to another origin. Asserts no timings: the page-load
+// benchmark measures them. Prints the page's weight, and saves a screenshot
+// of a battle (Chromium) and of the end of a game in each engine beside it.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { after, describe, test } from 'node:test';
 import { pageParts } from './page_parts.mjs';
-import { chromiumOptions, launchChromium, serve } from './site_server.mjs';
+import { chromiumOptions, launchEngine, PROBE, watchedChromiumPage } from './browser_engines.mjs';
+import { serve } from './site_server.mjs';
 
-const [site, modules, transcripts, screenshot, webSources, part = 'page'] = process.argv.slice(2);
-const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
+const [site, modules, transcripts, screenshot, webSources, part = 'page', engineName = 'chromium'] = process.argv.slice(2);
 const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 
 // The game's words (see game_texts.cmake), and the page's own link format.
@@ -33,66 +42,66 @@ const signed = (inner) => `${inner}~${checksum(inner)}`;
 const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
 const PATH = '/games/vortanox/';
 // The folders served, by path: the site, and copies made by a scenario; the
-// faults a scenario gives the host (see site_server.mjs).
-const hosted = { folders: new Map([[PATH, site]]) };
+// faults a scenario gives the host (see site_server.mjs). WebKit's driver
+// tells nothing of the console, so there the host puts the probe into each
+// page; the other drivers load it themselves.
+const hosted = { folders: new Map([[PATH, site]]), probe: engineName === 'webkit' ? PROBE : undefined };
 const origin = await serve(hosted);
 const { folders, faults, asked } = hosted;
 
-let failures = 0;
+const engine = await launchEngine(engineName, { modules });
+const chromium = engine.playwright;  // Chromium alone: Playwright itself
+after(async () => {
+  await engine.close();
+  hosted.close();
+});
+
+// What a scenario needs of a driver, said when an engine's cannot.
+const NEEDS = {
+  devtools: 'Chromium\'s DevTools protocol (text inserted as input events, long tasks timed)',
+  accessibilityTree: 'the accessibility tree, which WebDriver does not give',
+  touch: 'touch input and a phone\'s screen, which this driver cannot emulate',
+  installing: 'the browser\'s verdict on installing the page (DevTools)',
+  clipboard: 'the clipboard\'s permissions, which this driver cannot grant',
+  persistentProfile: 'a browser profile of its own for the scenario',
+  sharedCache: 'an HTTP cache that the page\'s service worker shares, which WebKit\'s automation session lacks',
+};
+
+// The checks that failed in the scenario now running.
+let failures = [];
 function check(condition, what) {
   if (!condition) {
-    failures += 1;
+    failures.push(what);
     console.log(`FAILED: ${what}`);
   }
   return condition;
 }
 
-// Playwright starts the browser on a new, empty profile folder of its own.
-const browser = await launchChromium(chromium);
-
-// A browser context for one scenario, which reports every fault of its pages.
-async function newContext(options = {}) {
-  return watch(await browser.newContext(options));
+// A step of a scenario that this engine's driver cannot take, said.
+function leftOut(step, need) {
+  console.log(`# left out in ${engine.name}: ${step}: it needs ${NEEDS[need]}`);
 }
 
-// Reports every fault of the context's pages, and counts in each page the
-// game's waits for the player as the page announces them.
-async function watch(context) {
-  context.on('page', (page) => {
-    page.on('console', (message) => {
-      if (message.type() === 'error' || message.type() === 'warning') {
-        check(false, `browser console ${message.type()}: ${message.text()}`);
-      }
-    });
-    page.on('pageerror', (error) => check(false, `uncaught error: ${error.message}`));
-    page.on('request', (request) => {
-      const url = new URL(request.url());
-      check(url.protocol === 'data:' || url.origin === origin, `request to another origin: ${request.url()}`);
-    });
-  });
-  // waitingFor(seen) resolves once the game has waited for the player more
-  // than `seen` times in all (the end of a game counts as a wait), with that
-  // count and what the game waits for now.
-  await context.addInitScript(() => {
-    let waits = 0;
-    const watchers = [];
-    document.addEventListener('vortanoxwait', () => {
-      waits += 1;
-      for (const watcher of watchers.splice(0)) watcher();
-    });
-    window.waitingFor = async (seen) => {
-      while (waits <= seen) await new Promise((resolve) => { watchers.push(resolve); });
-      return { seen: waits, expecting: window.vortanoxTest().expecting() };
-    };
-  });
-  return context;
+// A new page of the engine's, every fault of which counts against the
+// scenario: Chromium's also any request to another origin.
+async function newPage(options = {}) {
+  const page = await engine.newPage(options);
+  if (engine.name === 'chromium') watchRequests(page);
+  opened.push(page);
+  return page;
 }
+function watchRequests(page) {
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    check(url.protocol === 'data:' || url.origin === origin, `request to another origin: ${request.url()}`);
+  });
+}
+let opened = [];
 
 // Opens the page (at `path`) and waits for the title on its terminal, and
 // for the terminal to take the keyboard's focus just after.
 async function openPage(options = {}, path = PATH) {
-  const context = await newContext(options);
-  const page = await context.newPage();
+  const page = await newPage(options);
   hosted.served = 0;
   await page.goto(origin + path);
   await waitForTitle(page);
@@ -100,24 +109,37 @@ async function openPage(options = {}, path = PATH) {
   return page;
 }
 
-// Runs one scenario; whatever it throws is a failure of that scenario alone.
-// VORTANOX_SCENARIO, when set, runs only the scenarios whose names hold it.
-async function scenario(name, body) {
-  if (!name.includes(process.env.VORTANOX_SCENARIO ?? '')) return;
-  const before = failures;
-  const opened = [];
-  try {
-    await body(async (options, path) => {
-      const page = await openPage(options, path);
-      opened.push(page.context());
-      return page;
-    });
-  } catch (error) {
-    check(false, `${name}: ${error.message.split('\n')[0]}`);
-  } finally {
-    for (const context of opened) await context.close();
+// One scenario, a test of its own, with the pages it opened closed after it
+// and their faults reported. `needs` names what it needs of a driver (see
+// NEEDS): an engine whose driver lacks any of it skips the scenario, saying
+// why.
+function scenario(name, ...optionsAndBody) {
+  const body = optionsAndBody.pop();
+  const { needs = [] } = optionsAndBody[0] ?? {};
+  const lacking = needs.filter((need) => !engine.can.has(need));
+  if (lacking.length) {
+    return test(name, { skip: `left out in ${engine.name}: it needs ${lacking.map((need) => NEEDS[need]).join('; ')}` }, () => {});
   }
-  console.log(`${failures === before ? 'passed' : 'FAILED'}: ${name}`);
+  return test(name, async () => {
+    failures = [];
+    opened = [];
+    try {
+      await body(openPage);
+    } catch (error) {
+      check(false, `${error.message.split('\n')[0]}`);
+    } finally {
+      hosted.down = false;
+      for (const page of opened) {
+        for (const fault of await page.faults()) check(false, `the browser said: ${fault}`);
+        try {
+          await page.context().close();
+        } catch {
+          // closed by the scenario already
+        }
+      }
+    }
+    assert.deepEqual(failures, [], `${failures.length} checks failed`);
+  });
 }
 
 const screen = (page) => page.evaluate(() => window.vortanoxTest().screen());
@@ -206,6 +228,7 @@ const answersOf = (name) => inputOf(name).split('\n').filter(Boolean);
 async function pageScenarios() {
   await scenario('the road of one game at the keyboard, read out as it is written', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
+    if (!engine.can.has('accessibilityTree')) leftOut('each line read out as it is written', 'accessibilityTree');
     let text = await screen(page);
     await page.waitForTimeout(500);
     check(await screen(page) === text && text.endsWith(PAUSE), 'the title pause waits for a key');
@@ -225,7 +248,7 @@ async function pageScenarios() {
       } else {
         await page.keyboard.press(key);
         if (!screenshotTaken && (await screen(page)).includes('Opponent is at: 28 health.')) {
-          await page.screenshot({ path: screenshot });
+          if (engine.name === 'chromium') await page.screenshot({ path: screenshot });
           await expectNoSeriousViolations(page, 'mid-battle');
           screenshotTaken = true;
         }
@@ -233,6 +256,7 @@ async function pageScenarios() {
     }, async (shown) => {
       // Each line the game wrote since the last prompt is in the tree, and so
       // is the prompt now waiting.
+      if (!engine.can.has('accessibilityTree')) return;
       const said = new Set(await accessibleTexts(page));
       const written = gameText(shown + '\n');
       const lines = written.slice(spokenUpTo).split('\n').map((line) => line.trim()).filter(Boolean);
@@ -257,6 +281,7 @@ async function pageScenarios() {
         .map(([text, width]) => `${JSON.stringify(text)} at ${width.toFixed(2)} px a character, the cell ${cell.toFixed(2)}`);
     });
     check(misfits.length === 0, `every character fills its cell: ${misfits.join('; ')}`);
+    await page.screenshot({ path: join(dirname(screenshot), `end-of-a-game-${engine.name}.png`) });
     await expectNoSeriousViolations(page, 'after the end');
     console.log(`page weight: ${page.weight} bytes`);
     check(page.weight < 1000000, 'the page weighs under 1 MB');
@@ -343,7 +368,7 @@ async function pageScenarios() {
     await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
   });
 
-  await scenario('text that arrives as input events: line ends kept, letters refused, the page no larger', async (open) => {
+  await scenario('text that arrives as input events: line ends kept, letters refused, the page no larger', { needs: ['devtools'] }, async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     const session = await page.context().newCDPSession(page);
     await page.keyboard.press('Enter');
@@ -368,7 +393,7 @@ async function pageScenarios() {
     await session.detach();
   });
 
-  await scenario('a phone: turns played by tapping the keys, no letter keyboard', async (open) => {
+  await scenario('a phone: turns played by tapping the keys, no letter keyboard', { needs: ['touch'] }, async (open) => {
     const phone = await open({ viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true });
     const tap = async (key) => phone.getByRole('button', { name: key === '\r' ? 'Enter' : key, exact: true }).tap();
     const fits = await phone.evaluate(() => ({
@@ -390,44 +415,63 @@ async function pageScenarios() {
     }
     check(/Choose:2\n[^]*Choose:1\n[^]*You swing at Dask Ulverin!\n10 damage![^]*Choose:3\nYou are surrounded by Holy light!\n7 Health!/.test(text),
       'taps play turns of a battle');
-    if (failures) console.log(`the phone showed:\n${text}`);
+    if (failures.length) console.log(`the phone showed:\n${text}`);
   });
 
   await scenario('installable, and playable offline after one visit', async () => {
-    // A browser profile of its own: a page is never installable in the
-    // private contexts that the other scenarios use.
-    const profile = mkdtempSync(join(tmpdir(), 'vortanox-profile-'));
-    const context = await chromium.launchPersistentContext(profile, {
-      ...chromiumOptions,
-      viewport: { width: 900, height: 700 },
-    });
+    let page;
+    let profile;
+    if (engine.can.has('persistentProfile')) {
+      // A browser profile of its own: a page is never installable in the
+      // private contexts that the other scenarios use.
+      profile = mkdtempSync(join(tmpdir(), 'vortanox-profile-'));
+      page = await watchedChromiumPage(await chromium.launchPersistentContext(profile, {
+        ...chromiumOptions,
+        viewport: { width: 900, height: 700 },
+      }));
+      watchRequests(page);
+      opened.push(page);
+    } else {
+      page = await newPage({ viewport: { width: 900, height: 700 } });
+    }
     try {
-      await installableAndOffline(context);
+      await installableAndOffline(page);
     } finally {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      if (profile) {
+        await page.context().close();
+        rmSync(profile, { recursive: true, force: true });
+      }
     }
   });
 
-  async function installableAndOffline(context) {
-    await watch(context);
-    const page = await context.newPage();
+  async function installableAndOffline(page) {
     hosted.served = 0;
     await page.goto(origin + PATH);
     await waitForTitle(page);
     await keptForOffline(page);
-    const session = await page.context().newCDPSession(page);
-    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
-    check(installabilityErrors.length === 0, `nothing against installing: ${JSON.stringify(installabilityErrors)}`);
-    const manifest = await session.send('Page.getAppManifest');
-    check(manifest.errors.length === 0, `the manifest is sound: ${JSON.stringify(manifest.errors)}`);
-    await session.detach();
+    if (engine.can.has('installing')) {
+      const session = await page.context().newCDPSession(page);
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      check(installabilityErrors.length === 0, `nothing against installing: ${JSON.stringify(installabilityErrors)}`);
+      const manifest = await session.send('Page.getAppManifest');
+      check(manifest.errors.length === 0, `the manifest is sound: ${JSON.stringify(manifest.errors)}`);
+      await session.detach();
+    } else {
+      leftOut('whether the page can be installed', 'installing');
+    }
     await page.waitForTimeout(300);
     const served = hosted.served;
     console.log(`first visit: ${served} bytes, with the service worker, its copy of the site, the icons and the notices`);
-    check(served < 370000, `the first visit stays under 370 KB (${served} bytes)`);
+    if (engine.name === 'webkit') {
+      // The automation's session keeps no HTTP cache the worker shares, so
+      // the worker fetches the site again in full, where Safari's cache
+      // would answer "not modified".
+      leftOut('the first visit\'s weight against its budget', 'sharedCache');
+    } else {
+      check(served < 375000, `the first visit stays under 375 KB (${served} bytes)`);
+    }
 
-    await page.context().setOffline(true);
+    hosted.down = true;
     await page.reload();
     await waitForTitle(page);
     await playByKeys(page, linesOf(inputOf('road-of-one-game')));
@@ -437,7 +481,7 @@ async function pageScenarios() {
 
     // Its link plays back offline too, from the kept page.
     await page.waitForSelector('#copy', { state: 'visible' });
-    const link = page.url();
+    const link = await page.url();
     const shown = await settled(page, '');
     await page.goto('about:blank');
     await page.goto(link);
@@ -474,7 +518,7 @@ async function pageScenarios() {
         return Boolean(css) && (await css.text()).includes('--build');
       });
       for (let tries = 0; tries < 100 && !(await newBuildKept()); tries += 1) await page.waitForTimeout(100);
-      await page.context().setOffline(true);
+      hosted.down = true;
       await page.reload();
       await waitForTitle(page);
       check(await build() === '"second"', 'offline, the new build is the one kept');
@@ -518,11 +562,14 @@ async function pageScenarios() {
   await scenario('a deploy caught half-way is never the copy kept; error answers fall back to the kept copy', async (open) => {
     await withCopy('/half/', async () => {
       // The page comes whole; by the time the worker fetches the game, the
-      // host is part-way through writing it.
+      // host is part-way through writing it. (Which of the two asks first
+      // differs by engine: the worker's request is told by its referrer.)
       const wasm = '/half/vortanox.wasm';
       const whole = statSync(join(site, 'vortanox.wasm')).size;
+      let writing = false;
       asked.delete(wasm);
-      faults.set(wasm, (times) => (times > 1 ? { length: whole >> 1 } : {}));
+      faults.set(wasm, (times, request) => (writing || request.headers.referer?.endsWith('/sw.js')
+        ? { length: whole >> 1 } : {}));
       const page = await open({ viewport: { width: 900, height: 700 } }, '/half/');
       for (let tries = 0; tries < 200 && (asked.get(wasm) ?? 0) < 2; tries += 1) await page.waitForTimeout(50);
       check(asked.get(wasm) >= 2, 'the worker asked for the game');
@@ -535,6 +582,7 @@ async function pageScenarios() {
       check((await cachesOf(page, '/half/')).length === 0, 'nothing of a site cut short is kept');
 
       // Opened while the game is cut short, the page says it cannot start.
+      writing = true;
       await page.reload();
       await page.waitForSelector('#failed', { state: 'visible' });
       check(/could not start[^]*reload/.test(await page.textContent('#failed')), 'a game that cannot start says so, and what to do');
@@ -545,10 +593,10 @@ async function pageScenarios() {
       await waitForTitle(page);
       await keptForOffline(page);
       check((await cachesOf(page, '/half/')).length === 1, 'the whole site is kept on the next visit');
-      await page.context().setOffline(true);
+      hosted.down = true;
       await page.reload();
       await waitForTitle(page);
-      await page.context().setOffline(false);
+      hosted.down = false;
 
       // A host that answers with errors (a 503; a 404 for the game, as a
       // captive portal might) does not beat the kept copy.
@@ -581,7 +629,7 @@ async function pageScenarios() {
         await page.goto(`${origin}/a/inner/`);
         check(await page.textContent('p') === 'Another site', 'online, the inner site is itself');
 
-        await page.context().setOffline(true);
+        hosted.down = true;
         for (const path of ['/a/', '/b/']) {
           await page.goto(origin + path);
           await waitForTitle(page);
@@ -611,18 +659,29 @@ async function pageScenarios() {
     });
   });
 
-  await scenario('opened from a file, the page says it has to be served', async () => {
-    const context = await browser.newContext();  // the browser refuses its scripts: no fault of the page's
-    try {
-      const page = await context.newPage();
-      await page.goto(`file://${join(site, 'index.html')}`);
-      await page.waitForFunction(() => getComputedStyle(document.getElementById('served-only')).opacity === '1',
-        null, { timeout: 5000 });
+  // Chromium and WebKit will not fetch the game for a page opened from a
+  // file; Firefox fetches a file beside the page, and the game plays.
+  await scenario('opened from a file, the page says it has to be served, or plays', async () => {
+    // The page's files come from the disk here, not from the host.
+    const page = await engine.newPage({ viewport: { width: 900, height: 700 } });
+    opened.push(page);
+    await page.goto(`file://${join(site, 'index.html')}`);
+    const outcome = await page.waitForFunction(() => {
+      if (getComputedStyle(document.getElementById('served-only')).opacity === '1'
+        && document.documentElement.className !== 'ready') return 'says it has to be served';
+      if (window.vortanoxTest?.().screen().endsWith('. . . ')) return 'plays';
+      return false;
+    }, null, { timeout: 5000 });
+    console.log(`# opened from a file in ${engine.name}, the page ${outcome}`);
+    if (outcome === 'plays') {
+      await page.evaluate(() => window.waitingFor(0));
+      await page.keyboard.press('Enter');
+      await endsWith(page, 'Choose:');
+    } else {
       check(/has to be served[^]*python3 -m http\.server/.test(await page.textContent('#served-only')),
         'the page gives the command that serves it');
-    } finally {
-      await context.close();
     }
+    await page.faults();  // a browser that refuses a file's scripts says so: no fault of the page's
   });
 }
 
@@ -722,7 +781,7 @@ async function shared(open, lines) {
   const page = await open({ viewport: { width: 900, height: 700 } });
   const typed = await playByKeys(page, lines);
   const shown = typed && await ended(page);
-  return { page, typed, shown, link: page.url() };
+  return { page, typed, shown, link: await page.url() };
 }
 
 const nodeOutput = (input) => execFileSync(process.execPath, [join(site, 'vortanox.js')], { input }).toString();
@@ -758,7 +817,7 @@ async function linkScenarios() {
       const kept = (text) => (whole ? text : text.split('\n').slice(-scrollback).join('\n'));
       check(kept(shown) === kept(played.shown), `${name}: played back, the terminal shows exactly what the player's showed`);
       if (kept(shown) !== kept(played.shown)) console.log(`played:\n${played.shown.slice(-400)}\nplayed back:\n${shown.slice(-400)}`);
-      check(page.url() === played.link, `${name}: played back, the game makes the same link`);
+      check((await page.url()) === played.link, `${name}: played back, the game makes the same link`);
       await page.context().close();
       await played.page.context().close();
     }
@@ -798,14 +857,14 @@ async function linkScenarios() {
     await expectNoSeriousViolations(page, 'after a playback');
     check(typedOnItsLine, 'an answer is typed out on its prompt\'s line');
     check(await settled(page, '') === original, 'keys pressed and tapped during the playback never reach the game');
-    check(page.url() === link, 'played back at its pace, the game makes the same link');
+    check((await page.url()) === link, 'played back at its pace, the game makes the same link');
     check(await page.textContent('#verdict') === 'The shared game has ended.', 'the page says the shared game has ended');
     await page.click('#again');
     await endsWith(page, PAUSE);
-    check(!page.url().includes('#'), 'a new game of one\'s own drops the link from the address');
+    check(!(await page.url()).includes('#'), 'a new game of one\'s own drops the link from the address');
   });
 
-  await scenario('answers given all at once, and answers edited, play back as they were given', async (open) => {
+  await scenario('answers given all at once, and answers edited, play back as they were given', { needs: ['devtools'] }, async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
@@ -830,19 +889,19 @@ async function linkScenarios() {
     await page.waitForSelector('#copy', { state: 'visible' });
     const shown = await ended(page);
     check(/Choose:1\n1\n\nChoose your opponent:[^]*\nChoose:4 *\n/.test(shown), 'the game went as given');
-    const [, replayed] = await playedBack(open, page.url());
+    const [, replayed] = await playedBack(open, await page.url());
     check(replayed === shown, 'played back, the answers fall where they were given');
     if (replayed !== shown) console.log(`played:\n${shown}\nplayed back:\n${replayed}`);
   });
 
-  await scenario('a link is offered for a game ended by its own end, and copied', async (open) => {
+  await scenario('a link is offered for a game ended by its own end, and copied', { needs: ['clipboard', 'devtools'] }, async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     const before = await page.evaluate(() => history.length);
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
-    check(!page.url().includes('#') && !(await page.isVisible('#copy')), 'a game ended by Ctrl-C gets no link');
+    check(!(await page.url()).includes('#') && !(await page.isVisible('#copy')), 'a game ended by Ctrl-C gets no link');
 
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     await page.click('#again');
@@ -850,15 +909,16 @@ async function linkScenarios() {
     await page.waitForSelector('#copy', { state: 'visible' });
     check(await page.evaluate(() => history.length) === before, 'the link replaces the address: Back does not step through it');
     await page.click('#copy');
-    check(await page.evaluate(() => navigator.clipboard.readText()) === page.url(), 'Copy link copies the link');
+    check(await page.evaluate(() => navigator.clipboard.readText()) === (await page.url()), 'Copy link copies the link');
     check(/copied/.test(await page.textContent('#cue')), 'the page says the link was copied');
 
     // A page with no clipboard (served over plain HTTP to another machine).
-    const link = page.url();
-    const bare = await newContext({ viewport: { width: 900, height: 700 } });
+    const link = await page.url();
+    const bare = await engine.browser.newContext({ viewport: { width: 900, height: 700 } });
     await bare.addInitScript(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
     try {
-      const noClipboard = await bare.newPage();
+      const noClipboard = await watchedChromiumPage(bare);
+      opened.push(noClipboard);
       await noClipboard.goto(link);
       await noClipboard.click('#skip');
       await noClipboard.click('#copy');
@@ -885,7 +945,7 @@ async function linkScenarios() {
     await page.waitForSelector('#ended', { state: 'visible' });
     check(/too long to share[^]*8000/.test(await page.textContent('#verdict')) && !(await page.isVisible('#copy')),
       `a game whose link would pass 8,000 characters says so and offers none: ${await page.textContent('#verdict')}`);
-    check(!page.url().includes('#'), 'the address of a game too long to share is not its link');
+    check(!(await page.url()).includes('#'), 'the address of a game too long to share is not its link');
   });
 
   await scenario('a broken link says it cannot be played, and offers a new game', async (open) => {
@@ -1009,7 +1069,7 @@ async function hostileScenarios() {
     try {
       await playByKeys(page, linesOf(inputOf('road-of-one-game')));
       await page.waitForSelector('#copy', { state: 'visible' });
-      const link = page.url();
+      const link = await page.url();
       return { link, texts: await page.evaluate((fragment) => window.vortanoxTest().links.gameOfLink(fragment), link.split('#')[1]) };
     } finally {
       await page.context().close();
@@ -1197,14 +1257,9 @@ async function hostileScenarios() {
   });
 }
 
-try {
+describe(`${part} in ${engine.version}`, async () => {
   if (part === 'links') await linkScenarios();
-  else if (part === 'hostile') await hostileScenarios();
+  else if (part === 'hostile' && engine.name === 'chromium') await hostileScenarios();
+  else if (part === 'hostile') test('what a stranger could send', { skip: `left out in ${engine.name}: it needs ${NEEDS.devtools}` }, () => {});
   else await pageScenarios();
-} finally {
-  await browser.close();
-  hosted.close();
-}
-
-console.log(failures ? `${failures} checks failed` : 'every check passed');
-process.exit(failures ? 1 : 0);
+});

@@ -19,12 +19,26 @@ const HEADERS = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Conten
 // browser has. `site.pages` maps a path to a page made in memory,
 // { type, body }. `site.faults` maps a path to a function of how many times
 // it was asked for (counted in `site.asked`), which gives a status to answer
-// with or a length to cut the file to. Every body's length is added to
-// `site.served`. Resolves to the server's origin; `site.close()` stops it.
+// with or a length to cut the file to (it is given the request too). Every body's length is added to
+// `site.served`. With `site.probe` (a script's source), every page the
+// browser opens as a document gets it first, from /vortanox-probe.js (a
+// browser whose driver tells nothing of the page's console learns it so);
+// what a service worker fetches is left as it is. While `site.down` is true,
+// every connection is cut, as when the host is unreachable. Resolves to the
+// server's origin; `site.close()` stops it.
 export async function serve(site) {
   Object.assign(site, { pages: site.pages ?? new Map(), faults: site.faults ?? new Map(), asked: new Map(), served: 0 });
   const server = createServer((request, response) => {
+    if (site.down) {
+      request.socket.destroy();
+      return;
+    }
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (site.probe && path === '/vortanox-probe.js') {
+      response.writeHead(200, { ...HEADERS, 'Content-Type': TYPES['.js'] }).end(site.probe);
+      return;
+    }
+    const probed = site.probe && request.headers['sec-fetch-dest'] === 'document';
     site.asked.set(path, (site.asked.get(path) ?? 0) + 1);
     const made = site.pages.get(path);
     if (made) {
@@ -36,7 +50,7 @@ export async function serve(site) {
     const root = site.folders.get(prefix);
     const file = root ? normalize(join(root, path.slice(prefix.length) || 'index.html')) : null;
     const found = file && file.startsWith(root) ? statSync(file, { throwIfNoEntry: false }) : null;
-    const fault = site.faults.get(path)?.(site.asked.get(path)) ?? {};
+    const fault = site.faults.get(path)?.(site.asked.get(path), request) ?? {};
     if (fault.status || !found?.isFile()) {
       response.writeHead(fault.status ?? 404, HEADERS).end();
       return;
@@ -47,7 +61,10 @@ export async function serve(site) {
       response.writeHead(304, HEADERS).end();
       return;
     }
-    const body = readFileSync(file).subarray(0, length);
+    let body = readFileSync(file).subarray(0, length);
+    if (probed && extname(file) === '.html') {
+      body = Buffer.from(body.toString().replace('<head>', '<head>\n<script src="/vortanox-probe.js"></script>'));
+    }
     site.served += body.length;
     response.writeHead(200, {
       ...HEADERS,
