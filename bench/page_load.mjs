@@ -1,25 +1,27 @@
 // How fast the web page comes up, next to the terminal it shows.
 //
-//   node bench/page_load.mjs <site folder> <node_modules> [loads]
+//   node bench/page_load.mjs <site folder> <node_modules> [loads] [engine...]
 //
 // Serves the site and a floor page: the same xterm.js and style sheet, with
 // a terminal of the same options that writes the game's first two lines at
-// once, and nothing else. Loads the two alternately, `loads` times each (10 by
-// default), each in a fresh browser context of Debian's Chromium, and prints
-// min / median / max of the time from navigation to the title on screen, and
-// the ratio of the medians. Then, on the page: the main thread's work in 10 s
-// with nothing happening and the terminal focused, and how long 20 KB of
-// answers arriving as input events take. The game's words are those the
-// tests look for, from the build folder beside the site (tests/game_texts.json).
+// once, and nothing else. In each engine named (chromium, firefox, webkit;
+// Chromium alone unless any is named; WebKit needs an X display: run under
+// xvfb-run), loads the two alternately, `loads` times each (10 by default),
+// each in a fresh browser context, and prints min / median / max of the time
+// from navigation to the title on screen, and the ratio of the medians. Then,
+// in Chromium, on the page: the main thread's work in 10 s with nothing
+// happening and the terminal focused, and how long 20 KB of answers arriving
+// as input events take (its DevTools measure them). The game's words are
+// those the tests look for, from the build folder beside the site
+// (tests/game_texts.json).
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 
-import { launchChromium, serve } from '../tests/site_server.mjs';
+import { launchEngine } from '../tests/browser_engines.mjs';
+import { serve } from '../tests/site_server.mjs';
 
-const [site, modules, loadsArgument] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
+const [site, modules, loadsArgument, ...engineNames] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const loads = Number(loadsArgument || 10);
-const { chromium } = createRequire(join(modules, 'index.js'))('playwright-core');
 const { title, pausePrompt } = JSON.parse(readFileSync(join(site, '..', 'tests', 'game_texts.json'), 'utf8'));
 // The floor: what any page showing this terminal must do, and no more.
 const floor = `<!doctype html>
@@ -40,6 +42,18 @@ window.vortanoxTest = () => ({ screen() {
   return text;
 } });`;
 
+// A frame-by-frame look for the title, put first into every page served (so
+// it starts before any of the page's scripts, and neither the load event nor
+// the driver's polling counts): the milliseconds from navigation to the first
+// frame that shows the title, as window.titleShown.
+const look = `(() => {
+  const look = () => {
+    if (window.vortanoxTest?.().screen().includes(${JSON.stringify(title)})) window.titleShown = performance.now();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})();`;
+
 // The site at /game/, the floor page beside it.
 const hosted = {
   folders: new Map([['/game/', site]]),
@@ -47,63 +61,64 @@ const hosted = {
     ['/floor/', { type: 'text/html; charset=utf-8', body: floor }],
     ['/floor/floor.js', { type: 'text/javascript', body: floorScript }],
   ]),
+  probe: look,
 };
 const origin = await serve(hosted);
-const browser = await launchChromium(chromium);
 
-// Milliseconds from navigation to the first frame that shows the title,
-// noted in the page by a frame-by-frame look that starts before any of its
-// scripts (so neither the load event nor the driver's polling counts).
-async function toTitle(path) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
-  await context.addInitScript((shown) => {
-    const look = () => {
-      if (window.vortanoxTest?.().screen().includes(shown)) window.titleShown = performance.now();
-      else requestAnimationFrame(look);
-    };
-    requestAnimationFrame(look);
-  }, title);
-  const page = await context.newPage();
-  await page.goto(origin + path, { waitUntil: 'commit' });
-  const shown = await page.waitForFunction(() => window.titleShown);
-  const milliseconds = await shown.jsonValue();
-  await context.close();
-  return milliseconds;
+async function toTitle(engine, path) {
+  const page = await engine.newPage({ viewport: { width: 900, height: 700 } });
+  try {
+    await page.goto(origin + path);
+    return await page.waitForFunction(() => window.titleShown);
+  } finally {
+    await page.context().close();
+  }
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const summary = (values) => `min ${Math.min(...values).toFixed(0)} / median ${median(values).toFixed(0)} / max ${Math.max(...values).toFixed(0)} ms`;
 
-try {
-  await toTitle('/game/');  // the browser's own first start is no one's
-  const game = [];
-  const bare = [];
-  for (let load = 0; load < loads; load += 1) {
-    game.push(await toTitle('/game/'));
-    bare.push(await toTitle('/floor/'));
-  }
-  console.log(`page to title:  ${summary(game)}`);
-  console.log(`floor to title: ${summary(bare)}`);
-  console.log(`page / floor: ${(median(game) / median(bare)).toFixed(2)} (medians, ${loads} loads each)`);
-
-  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
-  const page = await context.newPage();
+// The page's main-thread work when idle, and 20 KB of answers as input
+// events, by Chromium's DevTools.
+async function idleAndInserted(engine) {
+  const page = await engine.newPage({ viewport: { width: 900, height: 700 } });
   await page.goto(`${origin}/game/`);
   await page.waitForFunction(() => window.vortanoxTest?.().screen().endsWith('. . . '));
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.vortanoxTest().screen().endsWith('Choose:'));
-  const session = await context.newCDPSession(page);
+  const session = await page.context().newCDPSession(page);
   await session.send('Performance.enable');
   const busy = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   await page.waitForTimeout(1000);
   const before = await busy();
   await page.waitForTimeout(10000);
-  console.log(`idle, terminal focused: ${((await busy()) - before).toFixed(3)} s of main-thread work in 10 s`);
+  console.log(`  idle, terminal focused: ${((await busy()) - before).toFixed(3)} s of main-thread work in 10 s`);
   const started = Date.now();
   await session.send('Input.insertText', { text: '3\n'.repeat(10000) });
-  console.log(`20 KB of answers as input events: ${Date.now() - started} ms`);
-  await context.close();
+  console.log(`  20 KB of answers as input events: ${Date.now() - started} ms`);
+  await page.context().close();
+}
+
+try {
+  for (const name of engineNames.length ? engineNames : ['chromium']) {
+    const engine = await launchEngine(name, { modules });
+    try {
+      await toTitle(engine, '/game/');  // the browser's own first start is no one's
+      const game = [];
+      const bare = [];
+      for (let load = 0; load < loads; load += 1) {
+        game.push(await toTitle(engine, '/game/'));
+        bare.push(await toTitle(engine, '/floor/'));
+      }
+      console.log(`${engine.version}:`);
+      console.log(`  page to title:  ${summary(game)}`);
+      console.log(`  floor to title: ${summary(bare)}`);
+      console.log(`  page / floor: ${(median(game) / median(bare)).toFixed(2)} (medians, ${loads} loads each)`);
+      if (engine.can.has('devtools')) await idleAndInserted(engine);
+    } finally {
+      await engine.close();
+    }
+  }
 } finally {
-  await browser.close();
   hosted.close();
 }

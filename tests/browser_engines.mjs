@@ -14,6 +14,7 @@
 // opens: it records console errors and warnings, uncaught errors, failed
 // loads and Content-Security-Policy violations, which `page.faults()` gives.
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -127,6 +128,9 @@ export async function watchedChromiumPage(context) {
       return original(...args);
     };
   }
+  // As over WebDriver, waiting for a function gives its value.
+  const waitForFunction = page.waitForFunction.bind(page);
+  page.waitForFunction = async (...args) => (await waitForFunction(...args)).jsonValue();
   const close = context.close.bind(context);
   context.close = async () => {
     await keep();
@@ -450,32 +454,42 @@ async function firefox(modules) {
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+// A port no one listens on now.
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => { server.listen(0, '127.0.0.1', resolve); });
+  const { port } = server.address();
+  await new Promise((resolve) => { server.close(resolve); });
+  return port;
+}
+
+// WebKitWebDriver drives one session at a time, so each page has a driver,
+// and a browser, of its own.
 async function webkit() {
-  const port = 4444 + Math.floor(Math.random() * 1000);
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
-  const request = async (method, path, body) => {
-    const answer = await fetch(base + path, {
-      method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
-    });
-    const { value } = await answer.json();
-    if (!answer.ok) throw new Error(`WebDriver ${path}: ${value?.error}: ${value?.message}`);
-    return value;
-  };
-  for (let tries = 0; ; tries += 1) {
-    try {
-      await request('GET', '/status');
-      break;
-    } catch (error) {
-      if (tries > 200) throw error;
-      await sleep(50);
-    }
-  }
   let version = 'WebKitGTK';
   return {
     get version() { return version; },
-    // A session of its own, so a browser of its own, for each page.
     async newPage({ viewport = { width: 900, height: 700 } } = {}) {
+      const port = await freePort();
+      const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+      const base = `http://127.0.0.1:${port}`;
+      const request = async (method, path, body) => {
+        const answer = await fetch(base + path, {
+          method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
+        });
+        const { value } = await answer.json();
+        if (!answer.ok) throw new Error(`WebDriver ${path}: ${value?.error}: ${value?.message}`);
+        return value;
+      };
+      for (let tries = 0; ; tries += 1) {
+        try {
+          await request('GET', '/status');
+          break;
+        } catch (error) {
+          if (tries > 200) throw error;
+          await sleep(25);
+        }
+      }
       const { sessionId, capabilities } = await request('POST', '/session', { capabilities: { alwaysMatch: {
         'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
       } } });
@@ -502,12 +516,16 @@ async function webkit() {
         reload: () => request('POST', `${session}/refresh`, {}),
         url: () => request('GET', `${session}/url`),
         screenshot: () => request('GET', `${session}/screenshot`),
-        close: () => request('DELETE', session),
+        close: async () => {
+          try {
+            await request('DELETE', session);
+          } finally {
+            driver.kill();
+            await new Promise((resolve) => { driver.on('exit', resolve); });
+          }
+        },
       });
     },
-    async close() {
-      driver.kill();
-      await new Promise((resolve) => { driver.on('exit', resolve); });
-    },
+    async close() {},
   };
 }

@@ -864,13 +864,23 @@ async function linkScenarios() {
     check(!(await page.url()).includes('#'), 'a new game of one\'s own drops the link from the address');
   });
 
-  await scenario('answers given all at once, and answers edited, play back as they were given', { needs: ['devtools'] }, async (open) => {
+  await scenario('answers given all at once, and answers edited, play back as they were given', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
-    const session = await page.context().newCDPSession(page);
-    await session.send('Input.insertText', { text: '1\n1\n' });  // both menus in one go
-    await session.detach();
+    const allAtOnce = engine.can.has('devtools');
+    if (allAtOnce) {
+      const session = await page.context().newCDPSession(page);
+      await session.send('Input.insertText', { text: '1\n1\n' });  // both menus in one go
+      await session.detach();
+    } else {
+      leftOut('both menus answered by one input event', 'devtools');
+      await page.keyboard.type('1');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => /opponent:[^]*Choose:$/.test(window.vortanoxTest().screen()));
+      await page.keyboard.type('1');
+      await page.keyboard.press('Enter');
+    }
     await endsWith(page, `${READY}\n${PAUSE}`);
     await page.keyboard.press('ArrowDown');  // a key of several bytes
     await endsWith(page, PAUSE);
@@ -888,13 +898,14 @@ async function linkScenarios() {
     await page.keyboard.press('x');
     await page.waitForSelector('#copy', { state: 'visible' });
     const shown = await ended(page);
-    check(/Choose:1\n1\n\nChoose your opponent:[^]*\nChoose:4 *\n/.test(shown), 'the game went as given');
+    const given = allAtOnce ? /Choose:1\n1\n\nChoose your opponent:[^]*\nChoose:4 *\n/ : /Choose:1\n\nChoose your opponent:[^]*\nChoose:1\n[^]*\nChoose:4 *\n/;
+    check(given.test(shown), 'the game went as given');
     const [, replayed] = await playedBack(open, await page.url());
     check(replayed === shown, 'played back, the answers fall where they were given');
     if (replayed !== shown) console.log(`played:\n${shown}\nplayed back:\n${replayed}`);
   });
 
-  await scenario('a link is offered for a game ended by its own end, and copied', { needs: ['clipboard', 'devtools'] }, async (open) => {
+  await scenario('a link is offered for a game ended by its own end, and copied', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     const before = await page.evaluate(() => history.length);
     await page.keyboard.press('Enter');
@@ -903,34 +914,34 @@ async function linkScenarios() {
     await page.waitForSelector('#ended', { state: 'visible' });
     check(!(await page.url()).includes('#') && !(await page.isVisible('#copy')), 'a game ended by Ctrl-C gets no link');
 
-    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    if (engine.can.has('clipboard')) await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     await page.click('#again');
     await playByKeys(page, linesOf(inputOf('road-of-one-game')));
     await page.waitForSelector('#copy', { state: 'visible' });
     check(await page.evaluate(() => history.length) === before, 'the link replaces the address: Back does not step through it');
-    await page.click('#copy');
-    check(await page.evaluate(() => navigator.clipboard.readText()) === (await page.url()), 'Copy link copies the link');
-    check(/copied/.test(await page.textContent('#cue')), 'the page says the link was copied');
+    if (engine.can.has('clipboard')) {
+      await page.click('#copy');
+      check(await page.evaluate(() => navigator.clipboard.readText()) === (await page.url()), 'Copy link copies the link');
+      check(/copied/.test(await page.textContent('#cue')), 'the page says the link was copied');
+    } else {
+      leftOut('the link read back from the clipboard', 'clipboard');
+    }
 
     // A page with no clipboard (served over plain HTTP to another machine).
     const link = await page.url();
-    const bare = await engine.browser.newContext({ viewport: { width: 900, height: 700 } });
-    await bare.addInitScript(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
-    try {
-      const noClipboard = await watchedChromiumPage(bare);
-      opened.push(noClipboard);
-      await noClipboard.goto(link);
-      await noClipboard.click('#skip');
-      await noClipboard.click('#copy');
-      const offered = await noClipboard.evaluate(() => {
-        const field = document.getElementById('link');
-        return !field.hidden && field.value === location.href && document.activeElement === field
-          && field.selectionEnd - field.selectionStart === field.value.length;
-      });
-      check(offered, 'without a clipboard, the link is offered selected in a field, to copy by hand');
-    } finally {
-      await bare.close();
-    }
+    const noClipboard = await newPage({ viewport: { width: 900, height: 700 } });
+    await noClipboard.goto(link);
+    await noClipboard.click('#skip');
+    await noClipboard.evaluate(() => {
+      Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined });
+    });
+    await noClipboard.click('#copy');
+    const offered = await noClipboard.evaluate(() => {
+      const field = document.getElementById('link');
+      return !field.hidden && field.value === location.href && document.activeElement === field
+        && field.selectionEnd - field.selectionStart === field.value.length;
+    });
+    check(offered, 'without a clipboard, the link is offered selected in a field, to copy by hand');
 
     // A game whose answers will not pack: 9,000 digits for a weapon.
     await page.click('#again');
@@ -938,10 +949,14 @@ async function linkScenarios() {
     for (let next = 7; digits.length < 9000; next = (next * 48271) % 2147483647) digits += String(next % 10);
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
-    const session = await page.context().newCDPSession(page);
-    await session.send('Input.insertText', { text: `${digits}\n1\n` });
-    await session.detach();
-    await playByKeys(page, ['4', '2']);
+    if (engine.can.has('devtools')) {
+      const session = await page.context().newCDPSession(page);
+      await session.send('Input.insertText', { text: `${digits}\n1\n` });
+      await session.detach();
+      await playByKeys(page, ['4', '2']);
+    } else {
+      await playByKeys(page, [digits, '1', '4', '2']);
+    }
     await page.waitForSelector('#ended', { state: 'visible' });
     check(/too long to share[^]*8000/.test(await page.textContent('#verdict')) && !(await page.isVisible('#copy')),
       `a game whose link would pass 8,000 characters says so and offers none: ${await page.textContent('#verdict')}`);

@@ -1,6 +1,5 @@
-// How the browser tests and the page-load benchmark serve the site and start
-// the browser: one static file server, on the loopback address only, and
-// Debian's Chromium.
+// How the browser tests and the page-load benchmark serve the site: one
+// static file server, on the loopback address only.
 import { readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
@@ -40,9 +39,11 @@ export async function serve(site) {
     }
     const probed = site.probe && request.headers['sec-fetch-dest'] === 'document';
     site.asked.set(path, (site.asked.get(path) ?? 0) + 1);
+    const probe = (body) => (probed ? body.replace('<head>', '<head>\n<script src="/vortanox-probe.js"></script>') : body);
     const made = site.pages.get(path);
     if (made) {
-      response.writeHead(200, { ...HEADERS, 'Content-Type': made.type }).end(made.body);
+      response.writeHead(200, { ...HEADERS, 'Content-Type': made.type })
+        .end(made.type.startsWith('text/html') ? probe(made.body) : made.body);
       return;
     }
     const prefix = [...site.folders.keys()].filter((start) => path.startsWith(start))
@@ -62,9 +63,7 @@ export async function serve(site) {
       return;
     }
     let body = readFileSync(file).subarray(0, length);
-    if (probed && extname(file) === '.html') {
-      body = Buffer.from(body.toString().replace('<head>', '<head>\n<script src="/vortanox-probe.js"></script>'));
-    }
+    if (probed && extname(file) === '.html') body = Buffer.from(probe(body.toString()));
     site.served += body.length;
     response.writeHead(200, {
       ...HEADERS,
@@ -76,10 +75,4 @@ export async function serve(site) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   site.close = () => server.close();
   return `http://127.0.0.1:${server.address().port}`;
-}
-
-// Debian's Chromium, headless, as root may run it.
-export const chromiumOptions = { executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] };
-export function launchChromium(chromium) {
-  return chromium.launch(chromiumOptions);
 }
