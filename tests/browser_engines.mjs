@@ -7,8 +7,8 @@
 // A page of any engine offers what the scenarios use of Playwright's page:
 // goto, reload, url, evaluate, waitForFunction, waitForSelector,
 // waitForTimeout, textContent, isVisible, click, keyboard.press and .type,
-// mouse, locator(selector).boundingBox, getByRole(role, {name}).click and
-// .tap, screenshot, and context().close(). What one engine's driver cannot do
+// mouse, locator(selector).boundingBox, getByRole(role, {name}).isVisible and
+// .click, screenshot, and context().close(). What one engine's driver cannot do
 // is said by `engine.can` (see CAPABILITIES); a scenario leaves that step out
 // and says so. Every engine loads the probe (PROBE) first in each page it
 // opens: it records console errors and warnings, uncaught errors, failed
@@ -19,8 +19,6 @@ import { createRequire } from 'node:module';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-
-export const ENGINES = ['chromium', 'firefox', 'webkit'];
 
 // What a driver can do beyond the common page, by engine.
 const CAPABILITIES = {
@@ -171,8 +169,8 @@ class WebDriverPage {
       },
       type: (text) => this.keys([...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }])),
     };
-    const pointer = (actions, pointerType = 'mouse') => this.driver.actions([
-      { type: 'pointer', id: pointerType, parameters: { pointerType }, actions }]);
+    const pointer = (actions) => this.driver.actions([
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }]);
     this.at = { x: 0, y: 0 };
     this.mouse = {
       move: (x, y) => {
@@ -184,8 +182,6 @@ class WebDriverPage {
       click: (x, y) => pointer([{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), duration: 0 },
         { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
     };
-    this.tapAt = (x, y) => pointer([{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), duration: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }], 'touch');
   }
 
   keys(actions) {
@@ -312,10 +308,6 @@ class WebDriverPage {
       click: async () => {
         const { x, y } = await this.middleOf(find, arg);
         await this.mouse.click(x, y);
-      },
-      tap: async () => {
-        const { x, y } = await this.middleOf(find, arg);
-        await this.tapAt(x, y);
       },
     };
   }
