@@ -36,7 +36,7 @@ play_all() {
   done
   cmake -DGAME="$1" "-DEMULATOR=$2" -DVERSION="$version" \
     -DHELP=tests/transcripts/help.out -DSCRIPT=tests/transcripts/road-of-one-game.in \
-    -DEOL="${3:-}" -P tests/command_line_test.cmake
+    -DEOL="${3:-}" -P tests/arguments_test.cmake
   echo "$(ls tests/transcripts/*.in | wc -l) transcripts and the arguments, to the letter"
 }
 

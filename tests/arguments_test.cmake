@@ -6,10 +6,10 @@ cmake_minimum_required(VERSION 3.21)
 #
 #   cmake -DGAME=<executable> -DVERSION=<version> -DHELP=<expected help>
 #         -DSCRIPT=<a script of answers> [-DEMULATOR="<runner> <args>"]
-#         [-DEOL=crlf] -P command_line_test.cmake
+#         [-DEOL=crlf] -P arguments_test.cmake
 foreach(required GAME VERSION HELP SCRIPT)
   if(NOT DEFINED ${required})
-    message(FATAL_ERROR "command_line_test.cmake needs -D${required}=...")
+    message(FATAL_ERROR "arguments_test.cmake needs -D${required}=...")
   endif()
 endforeach()
 separate_arguments(EMULATOR UNIX_COMMAND "${EMULATOR}")
