@@ -353,41 +353,55 @@ async function firefox(modules) {
     'user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);',
     'user_pref("dom.serviceWorkers.testing.enabled", true);',
   ].join('\n'));
-  const process = spawn('firefox-esr', ['--headless', '--no-remote', '--remote-debugging-port=0', '--profile', profile, 'about:blank'],
+  const browser = spawn('firefox-esr', ['--headless', '--no-remote', '--remote-debugging-port=0', '--profile', profile, 'about:blank'],
     { stdio: ['ignore', 'ignore', 'pipe'] });
+  const ended = new Promise((resolve) => { browser.on('exit', resolve); });
   let said = '';
   const address = await new Promise((resolve, reject) => {
-    process.stderr.on('data', (chunk) => {
+    // Read to the end (a full pipe would stop the browser), kept only
+    // until the address is said.
+    browser.stderr.on('data', (chunk) => {
+      if (said === null) return;
       said += chunk;
       const found = /WebDriver BiDi listening on (ws:\/\/\S+)/.exec(said);
-      if (found) resolve(found[1]);
+      if (found) {
+        said = null;
+        resolve(found[1]);
+      }
     });
-    process.on('exit', (status) => reject(new Error(`firefox-esr ended (${status}): ${said.slice(-500)}`)));
+    browser.on('exit', (status) => reject(new Error(`firefox-esr ended (${status}): ${said?.slice(-500)}`)));
   });
-  const socket = new WebSocket(`${address}/session`);
-  await new Promise((resolve, reject) => { socket.on('open', resolve); socket.on('error', reject); });
-  let last = 0;
+  let socket;
+  let capabilities;
   const pending = new Map();
   const listeners = new Set();
-  socket.on('message', (data) => {
-    const message = JSON.parse(data);
-    if (message.id !== undefined && pending.has(message.id)) {
-      const { resolve, reject } = pending.get(message.id);
-      pending.delete(message.id);
-      if (message.type === 'error') reject(new Error(`${message.error}: ${message.message}`));
-      else resolve(message.result);
-    } else if (message.type === 'event') {
-      for (const listener of listeners) listener(message);
-    }
-  });
+  let last = 0;
   const send = (method, params = {}) => new Promise((resolve, reject) => {
     last += 1;
     pending.set(last, { resolve, reject });
     socket.send(JSON.stringify({ id: last, method, params }));
   });
-  const { capabilities } = await send('session.new', { capabilities: { alwaysMatch: { acceptInsecureCerts: false } } });
-  await send('session.subscribe', { events: ['log.entryAdded'] });
-  await send('script.addPreloadScript', { functionDeclaration: `() => { ${PROBE} }` });
+  try {
+    socket = new WebSocket(`${address}/session`);
+    await new Promise((resolve, reject) => { socket.on('open', resolve); socket.on('error', reject); });
+    socket.on('message', (data) => {
+      const message = JSON.parse(data);
+      if (message.id !== undefined && pending.has(message.id)) {
+        const { resolve, reject } = pending.get(message.id);
+        pending.delete(message.id);
+        if (message.type === 'error') reject(new Error(`${message.error}: ${message.message}`));
+        else resolve(message.result);
+      } else if (message.type === 'event') {
+        for (const listener of listeners) listener(message);
+      }
+    });
+    ({ capabilities } = await send('session.new', { capabilities: { alwaysMatch: { acceptInsecureCerts: false } } }));
+    await send('session.subscribe', { events: ['log.entryAdded'] });
+    await send('script.addPreloadScript', { functionDeclaration: `() => { ${PROBE} }` });
+  } catch (error) {
+    browser.kill();  // a browser left running would keep the test from ending
+    throw error;
+  }
   return {
     version: `Firefox ${capabilities.browserVersion}`,
     async newPage({ viewport = { width: 900, height: 700 } } = {}) {
@@ -435,8 +449,8 @@ async function firefox(modules) {
         // ending the browser ends the session too
       }
       socket.close();
-      process.kill();
-      await new Promise((resolve) => { process.on('exit', resolve); });
+      browser.kill();
+      await ended;
       rmSync(profile, { recursive: true, force: true });
     },
   };
@@ -464,28 +478,47 @@ async function webkit() {
     async newPage({ viewport = { width: 900, height: 700 } } = {}) {
       const port = await freePort();
       const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+      const ended = new Promise((resolve) => { driver.on('exit', resolve); });
+      const stop = async () => {
+        driver.kill();
+        await ended;
+      };
       const base = `http://127.0.0.1:${port}`;
       const request = async (method, path, body) => {
-        const answer = await fetch(base + path, {
-          method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
-        });
+        let answer;
+        try {
+          answer = await fetch(base + path, {
+            method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
+          });
+        } catch (error) {
+          throw new Error(`WebDriver ${method} ${path}: ${error.cause?.message ?? error.message}`);
+        }
         const { value } = await answer.json();
         if (!answer.ok) throw new Error(`WebDriver ${path}: ${value?.error}: ${value?.message}`);
         return value;
       };
-      for (let tries = 0; ; tries += 1) {
-        try {
-          await request('GET', '/status');
-          break;
-        } catch (error) {
-          if (tries > 200) throw error;
-          await sleep(25);
+      let sessionId;
+      let capabilities;
+      try {
+        // On a busy machine the driver may take seconds to listen.
+        for (let tries = 0; ; tries += 1) {
+          try {
+            await request('GET', '/status');
+            break;
+          } catch (error) {
+            if (tries > 1200) throw error;
+            await sleep(25);
+          }
         }
+        // A script may wait as long as a game does (the default is 30 s).
+        ({ sessionId, capabilities } = await request('POST', '/session', { capabilities: { alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+          timeouts: { script: 600000 },
+        } } }));
+      } catch (error) {
+        await stop();  // a driver left running would keep the test from ending
+        throw error;
       }
-      const { sessionId, capabilities } = await request('POST', '/session', { capabilities: { alwaysMatch: {
-        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
-      } } });
-      version = `WebKitGTK ${capabilities.browserVersion}`;
       const session = `/session/${sessionId}`;
       await request('POST', `${session}/window/rect`, viewport);
       const call = (source, arg) => request('POST', `${session}/execute/async`, {
@@ -512,8 +545,7 @@ async function webkit() {
           try {
             await request('DELETE', session);
           } finally {
-            driver.kill();
-            await new Promise((resolve) => { driver.on('exit', resolve); });
+            await stop();
           }
         },
       });

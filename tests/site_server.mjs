@@ -73,6 +73,9 @@ export async function serve(site) {
     response.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  site.close = () => server.close();
+  site.close = () => {
+    server.close();
+    server.closeAllConnections();  // kept-alive ones too, or the process would wait on them
+  };
   return `http://127.0.0.1:${server.address().port}`;
 }
