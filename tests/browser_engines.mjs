@@ -519,6 +519,7 @@ async function webkit() {
         await stop();  // a driver left running would keep the test from ending
         throw error;
       }
+      version = `WebKitGTK ${capabilities.browserVersion}`;
       const session = `/session/${sessionId}`;
       await request('POST', `${session}/window/rect`, viewport);
       const call = (source, arg) => request('POST', `${session}/execute/async`, {
