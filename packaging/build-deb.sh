@@ -41,7 +41,8 @@ find "$tree" -type d -exec chmod 0755 {} +
 find "$tree" -type f -exec chmod 0644 {} +
 chmod 0755 "$tree/usr/games/vortanox"
 mkdir "$tree/DEBIAN"
-(cd "$tree"; find usr -type f | LC_ALL=C sort | xargs md5sum) >"$tree/DEBIAN/md5sums"
+files=$(cd "$tree"; find usr -type f | LC_ALL=C sort)
+(cd "$tree"; echo "$files" | xargs md5sum) >"$tree/DEBIAN/md5sums"
 # dpkg-shlibdeps reads the binary's needs from the package's shared
 # libraries; it wants a debian/control, which a plain one gives.
 mkdir -p "$build/shlibs/debian"

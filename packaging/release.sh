@@ -75,8 +75,9 @@ cp -r "$builds/web/site" "$builds/$folder"
 python3 packaging/archive.py "$builds/$folder" "$release/$folder.tar.gz"
 
 echo "== Debian package"
-deb=$(packaging/build-deb.sh "$builds/deb" | tail -n 1)
-cp "$deb" "$release/"
+# (Not through a pipe, whose last command's status alone would count here.)
+packaging/build-deb.sh "$builds/deb" >"$builds/deb.log"
+cp "$(tail -n 1 "$builds/deb.log")" "$release/"
 
 echo "== checksums and manifests"
 (cd "$release"; sha256sum -- *.deb *.tar.gz *.zip >SHA256SUMS)
