@@ -4,11 +4,14 @@ cmake_minimum_required(VERSION 3.21)
 #
 #   cmake -DGAME=<executable> -DSCRIPT=<input> -DEXPECTED=<transcript>
 #         -DACTUAL=<file to keep the output in> [-DEMULATOR="<runner> <args>"]
-#         [-DEOL=crlf] [-DPIPE=ON] [-DUPDATE=ON] -P run_transcript.cmake
+#         [-DEOL=crlf] [-DPIPE=ON] [-DUPDATE=ON] [-DTEXTS=<game_texts.json>]
+#         -P run_transcript.cmake
 #
 # The script is the game's standard input as a file or, with PIPE=ON, through
-# a pipe. With UPDATE=ON the output becomes the transcript instead of being
-# compared with it (the update_transcripts target).
+# a pipe. With UPDATE=ON the output is only kept in ACTUAL, not compared: the
+# update_transcripts target plays every script so, then update_transcripts.cmake
+# compares how the games ended before writing the transcripts. With TEXTS, a
+# difference is told with how each game ended, before and after.
 # The whole standard output must equal the transcript byte for byte, standard
 # error must stay empty and the exit status must be 0. With EOL=crlf (a
 # Windows build) each CR LF of the output is read as LF first, and nothing
@@ -52,7 +55,6 @@ if(NOT errors STREQUAL "")
 endif()
 
 if(UPDATE AND faults STREQUAL "")
-  file(COPY_FILE ${ACTUAL} ${EXPECTED} ONLY_IF_DIFFERENT)
   return()
 endif()
 
@@ -78,6 +80,16 @@ if(NOT "${actual}" STREQUAL "${expected}")
       OUTPUT_VARIABLE difference)
     string(SUBSTRING "${difference}" 0 4000 difference)
     string(APPEND faults "${difference}")
+  endif()
+  if(TEXTS)
+    include(${CMAKE_CURRENT_LIST_DIR}/transcript_outcome.cmake)
+    transcript_outcomes(before "${expected}" ${TEXTS})
+    transcript_outcomes(after "${actual}" ${TEXTS})
+    if(before STREQUAL after)
+      string(APPEND faults "each game ends as before: ${after}\n")
+    else()
+      string(APPEND faults "how the games end changed: ${before} -> ${after}\n")
+    endif()
   endif()
   string(APPEND faults "${update}")
 endif()
