@@ -387,7 +387,7 @@ class OnTheTerminal : public TerminalGame {
       }
       keyWanted = false;
     }
-    const std::string questions[] = {pausePrompt, "Choose:", "(1=Yes or 2=No):"};
+    const std::string questions[] = {pausePrompt, texts::answerPrompt, texts::replayPrompt};
     std::size_t first = std::string::npos;
     std::string asked;
     for (const std::string& question : questions) {

@@ -2,12 +2,14 @@
 // gives for the weapons, the opponents and the actions is the game's own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "battle.h"
+#include "game_texts.h"
 #include "play.h"
 
 namespace vortanox {
@@ -31,6 +33,12 @@ std::smatch said(const char* pattern) {
 }
 int number(const std::smatch& found, std::size_t at) {
   return found.size() > at ? std::stoi(found[at]) : -1;
+}
+
+// The number a battle's first screen shows after `label`, or -1.
+int firstShown(const std::string& battle, const std::string& label) {
+  const std::size_t at = battle.find(label);
+  return at == std::string::npos ? -1 : std::atoi(battle.c_str() + at + label.size());
 }
 
 // What an action leaves, its output set aside.
@@ -94,9 +102,8 @@ TEST(Manual, TheOpponentsAndTheActionsAreAsItSays) {
   for (int opponent = 0; opponent <= 3; ++opponent) {
     const std::string battle =
         fileText(VORTANOX_TRANSCRIPTS "/battle-bow-against-" + std::to_string(opponent) + ".out");
-    EXPECT_NE(battle.find("You are at: " + std::to_string(start) + " health.\nOpponent is at: " +
-                          std::to_string(healthOf[opponent]) + " health.\n"),
-              std::string::npos)
+    EXPECT_EQ(firstShown(battle, texts::playerHealthLabel), start) << "opponent " << opponent;
+    EXPECT_EQ(firstShown(battle, texts::opponentHealthLabel), healthOf[opponent])
         << "opponent " << opponent;
   }
 

@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "child.h"
+#include "game_texts.h"
 
 namespace {
 
@@ -65,7 +67,8 @@ void playTheRoadPromptByPrompt(bool nonBlocking) {
   close(fromGame[1]);
 
   // The road of one game, each answer sent only once its prompt has arrived.
-  const std::vector<std::string> answers = {"1", "1", "1", "1", "1", "1", "1", "1", "1", "2"};
+  const std::vector<std::string> answers(std::begin(texts::roadAnswers),
+                                         std::end(texts::roadAnswers));
   std::string screen;
   std::size_t answered = 0;
   for (;;) {
@@ -78,7 +81,7 @@ void playTheRoadPromptByPrompt(bool nonBlocking) {
     if (got <= 0) break;
     screen.append(chunk, static_cast<std::size_t>(got));
     if (answered < answers.size() &&
-        (endsWith(screen, "Choose:") || endsWith(screen, "(1=Yes or 2=No):"))) {
+        (endsWith(screen, texts::answerPrompt) || endsWith(screen, texts::replayPrompt))) {
       const std::string line = answers[answered++] + "\n";
       ASSERT_EQ(write(toGame[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     }

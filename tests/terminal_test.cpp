@@ -14,6 +14,11 @@
 namespace {
 
 TEST_F(TerminalGame, EachPauseWaitsForOneWholeKey) {
+  // The road of one game's first three answers (a weapon, an opponent, a
+  // blow), its first two turns, and then the unlisted choice that ends the
+  // battle, and the road's last answer, no more games.
+  const std::string bothMenus = std::string(texts::roadAnswers[0]) + " " + texts::roadAnswers[1];
+  const std::string lastAnswer = std::end(texts::roadAnswers)[-1];
   start();
   ASSERT_TRUE(waitFor(texts::title));
   ASSERT_TRUE(waitFor(pausePrompt));
@@ -22,27 +27,27 @@ TEST_F(TerminalGame, EachPauseWaitsForOneWholeKey) {
 
   type("\x1b[A");  // an arrow sends three bytes, all of them one key
   ASSERT_TRUE(waitFor(texts::firstMenuLine));
-  ASSERT_TRUE(waitFor("Choose:"));
-  type("1 1\n");  // the axe, and the easy opponent without a second wait
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
+  type(bothMenus + "\n");  // both menus answered without a second wait
   ASSERT_TRUE(waitFor(texts::readyLine));
   ASSERT_TRUE(waitFor(pausePrompt));
   type("\xc3\xa9");  // a letter of two bytes
-  ASSERT_TRUE(waitFor("You are at: 50 health."));
+  ASSERT_TRUE(waitFor(texts::roadPlayerHealthLines[0]));
   ASSERT_TRUE(waitFor(pausePrompt));
   type("\x1b[15~");  // F5
-  ASSERT_TRUE(waitFor("Choose:"));
-  type("1\n");
-  ASSERT_TRUE(waitFor("12 damage!"));  // the arrow's bytes never reached a read
-  ASSERT_TRUE(waitFor("His Turn."));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
+  type(texts::roadAnswers[2] + std::string("\n"));
+  ASSERT_TRUE(waitFor(onScreen(texts::roadFirstBlow)));  // the arrow's bytes never reached a read
+  ASSERT_TRUE(waitFor(texts::hisTurn));
   ASSERT_TRUE(waitFor(pausePrompt));
   type(" ");
-  ASSERT_TRUE(waitFor("You are at: 45 health."));
+  ASSERT_TRUE(waitFor(texts::roadPlayerHealthLines[1]));
   ASSERT_TRUE(waitFor(pausePrompt));
   type("q");
-  ASSERT_TRUE(waitFor("Choose:"));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
   type("4\n");
-  ASSERT_TRUE(waitFor("(1=Yes or 2=No):"));
-  type("2\n");
+  ASSERT_TRUE(waitFor(texts::replayPrompt));
+  type(lastAnswer + "\n");
   ASSERT_TRUE(waitFor(onScreen(texts::closingWords)));
   ASSERT_TRUE(waitFor(pausePrompt));
   EXPECT_TRUE(staysQuiet(200)) << "the last pause did not wait";
@@ -104,7 +109,7 @@ TEST_F(TerminalGame, AKeyCutShortStillEndsThePause) {
     start();
     ASSERT_TRUE(waitFor(pausePrompt));
     type(key);
-    ASSERT_TRUE(waitFor("Choose:", 2000)) << "the pause did not end";
+    ASSERT_TRUE(waitFor(texts::answerPrompt, 2000)) << "the pause did not end";
     type("1 1\n");
     EXPECT_TRUE(waitFor(texts::readyLine + std::string("\r\n") + pausePrompt));
     type("\x03");
@@ -116,15 +121,15 @@ TEST_F(TerminalGame, InputEndedRightAfterANumberLeavesNoPauseWaiting) {
   start();
   ASSERT_TRUE(waitFor(pausePrompt));
   type("k");
-  ASSERT_TRUE(waitFor("Choose:"));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
   type("1 1\n");
   ASSERT_TRUE(waitFor(pausePrompt));
   type("k");
   ASSERT_TRUE(waitFor(pausePrompt));
   type("k");
-  ASSERT_TRUE(waitFor("Choose:"));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
   type("4\x04\x04");  // the number, then the end of input
-  ASSERT_TRUE(waitFor("(1=Yes or 2=No):"));
+  ASSERT_TRUE(waitFor(texts::replayPrompt));
   ASSERT_TRUE(waitFor(onScreen(texts::closingWords)));
   const int status = endingStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -146,9 +151,9 @@ TEST_F(TerminalGame, SentToTheBackgroundWhereNoReadCanSucceedTheGameEnds) {
   startUnderJobControl(ReadsFailInBackground);
   ASSERT_TRUE(waitFor(pausePrompt));
   type("k");
-  ASSERT_TRUE(waitFor("Choose:"));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
   type("2\n");
-  ASSERT_TRUE(waitFor("Choose:"));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
   type("\x1a");  // Ctrl-Z at a question, then `bg`
   ASSERT_EQ(nextReport(), Report::Stopped);
   order(Order::ContinueInBackground);
@@ -219,7 +224,7 @@ TEST_F(TerminalGame, CtrlZAtAPauseRestoresTheTerminalAndTheWaitGoesOn) {
   EXPECT_TRUE(staysQuiet(100)) << "the pause ended without a key";
   type("k");
   ASSERT_TRUE(waitFor(texts::firstMenuLine));
-  ASSERT_TRUE(waitFor("Choose:"));
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
 
   type("\x04");  // end of input: the game winds down without pausing
   EXPECT_EQ(nextReport(), Report::ExitedWithZero);

@@ -35,7 +35,8 @@ PAUSE_KEY = b"2"
 
 # The console may keep the prompt's closing blanks and dots apart.
 PAUSE_PROMPT = re.compile(re.escape(game_texts.PAUSE_PROMPT.rstrip(" .")) + r"[ .]*")
-ANSWER_PROMPT = re.compile(r"Choose:|\(1=Yes or 2=No\):")
+ANSWER_PROMPT = re.compile(
+    f"{re.escape(game_texts.ANSWER_PROMPT)}|{re.escape(game_texts.REPLAY_PROMPT)}")
 # The console moves the cursor over the blanks it writes, as a terminal
 # would show them; other controls (the cursor shown and hidden, lines
 # cleared) show nothing.
