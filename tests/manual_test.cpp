@@ -124,6 +124,35 @@ TEST(Manual, TheOpponentsAndTheActionsAreAsItSays) {
   }();
   EXPECT_EQ(aboveIt.state.opponentHealth, weak + 1) << "does not heal at " << weak + 1;
 
+  // Who slashes instead of healing when the slash would finish the player,
+  // and who heals all the same.
+  const std::smatch finishing = said(
+      R"(Dask Ulverin, Jorvi Pellick and wenna tolbry \(lol\) first see whether their\nslash would finish you \(at (\d+), (\d+) and (\d+) health or less\): then they slash)");
+  ASSERT_EQ(finishing.size(), 4u) << "the manual no longer says when a slash comes before a heal";
+  const bool brothersHealAll =
+      said(R"(The Halvek Brothers do not: at (\d+) or less they heal, even when)").size() == 2;
+  ASSERT_TRUE(brothersHealAll) << "the manual no longer says that the brothers always heal";
+  for (int opponent = 0; opponent <= 3; ++opponent) {
+    SCOPED_TRACE("opponent " + std::to_string(opponent));
+    // The brothers' reach: a player their slash would finish.
+    const int reach =
+        opponent == 0 ? number(brothers, 2) : number(finishing, static_cast<std::size_t>(opponent));
+    TurnOutcome within{}, beyond{};
+    played("", [&] {
+      within = oppT(3, opponent, reach, weak, 1);
+      beyond = oppT(3, opponent, reach + 1, weak, 1);
+    });
+    if (opponent == 0) {  // heals all the same
+      EXPECT_EQ(within.state.opponentHealth, weak + number(heals, 1));
+      EXPECT_EQ(within.state.playerHealth, reach);
+    } else {
+      EXPECT_LE(within.state.playerHealth, 0) << "no finishing slash at " << reach;
+      EXPECT_EQ(within.state.opponentHealth, weak);
+      EXPECT_EQ(beyond.state.opponentHealth, weak + number(heals, 1)) << "no heal at " << reach + 1;
+      EXPECT_EQ(beyond.state.playerHealth, reach + 1);
+    }
+  }
+
   const int fireDamage = number(said(R"(Cast Fire!\n(\d+) damage to any opponent)"), 1);
   const int healing = number(said(R"(Cast Heal!\n(\d+) health to yourself)"), 1);
   ASSERT_TRUE(fireDamage > 0 && healing > 0) << "the manual no longer says what fire and heal do";
