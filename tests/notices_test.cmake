@@ -1,6 +1,7 @@
 # The site's LICENSES.txt holds a copyright notice for the game, for
-# Emscripten's runtime and for every package the page bundles (package.json's
-# "dependencies").
+# Emscripten's runtime and for every package the page depends on
+# (package.json's "dependencies"), of which the site holds what the page's
+# build takes.
 #
 #   cmake -DNOTICES=<site>/LICENSES.txt -DPACKAGES=<package.json> -P notices_test.cmake
 file(READ ${NOTICES} notices)
@@ -23,7 +24,7 @@ foreach(name IN LISTS bundled)
     endif()
   endforeach()
   if(NOT noticed)
-    message(FATAL_ERROR "the site bundles ${name}, but LICENSES.txt has no copyright and permission notice for it")
+    message(FATAL_ERROR "the page depends on ${name}, but LICENSES.txt has no copyright and permission notice for it")
   endif()
   message(STATUS "notice for ${name}")
 endforeach()

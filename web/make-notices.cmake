@@ -5,9 +5,9 @@
 #   cmake -DOUTPUT=<LICENSES.txt> -DGAME_LICENSE=<LICENSE> -DPACKAGES=<package.json>
 #         -DMODULES=<node_modules> -DEMSCRIPTEN_ROOT=<emscripten> -P make-notices.cmake
 #
-# Every package the page depends on at run time (package.json's
-# "dependencies") is bundled into the site; one with no licence file stops
-# the build.
+# The site holds what the page's build takes from the packages; every package
+# the page depends on at run time (package.json's "dependencies") gets its
+# notice here, and one with no licence file stops the build.
 string(CONCAT notices
   "Tazzle's Vortanox v2.0 on the web: the copyright and permission notices of\n"
   "the game and of the software its site bundles.\n")
