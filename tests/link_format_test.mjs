@@ -1,5 +1,5 @@
 // The link format and the rule of what may be typed at a wait, under Node.js:
-// the page's own files, loaded as the page bundles them (page_parts.mjs).
+// the page's own modules, imported as the page imports them.
 //
 //   node link_format_test.mjs
 import assert from 'node:assert/strict';
@@ -7,16 +7,15 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { pageParts } from './page_parts.mjs';
+import { emptyLine, fitsWait, keptOnLine, longestLine, typeable } from '../web/key-policy.js';
+import {
+  base26, checksum, gameOfLink, linkOf, longestText, pack, rulesTag, spellWait, unpack,
+} from '../web/link-format.js';
 
 const top = fileURLToPath(new URL('..', import.meta.url));
-const parts = pageParts(`${top}web`, ['base26', 'checksum', 'fitsWait', 'gameOfLink', 'linkOf', 'longestText', 'pack', 'spellWait', 'unpack']);
-const { base26, checksum, fitsWait, linkOf, longestText, pack, spellWait, unpack } = parts;
-// The texts of a link's waits, as an array of this test's own, or why not.
-const gameOfLink = (fragment) => {
-  const texts = parts.gameOfLink(fragment);
-  return typeof texts === 'string' ? texts : Array.from(texts);
-};
+// Tags of the rules before and after these.
+const version = Number(rulesTag.slice(1));
+const [olderTag, newerTag] = [`v${version - 1}`, `v${version + 1}`];
 
 // The link of a game whose waits had these texts, as the page makes it.
 const linkOfTexts = (texts) => linkOf(texts.map((text) => spellWait(false, text)).join(''));
@@ -77,7 +76,7 @@ describe('a game as a link', () => {
     };
     for (const [what, other] of Object.entries(respelt)) {
       assert.notEqual(other, body, what);
-      assert.equal(gameOfLink(signed(`v2~${other}`)), 'it was changed or cut short', what);
+      assert.equal(gameOfLink(signed(`${rulesTag}~${other}`)), 'it was changed or cut short', what);
     }
   });
 
@@ -90,12 +89,13 @@ describe('a game as a link', () => {
       ['cut in the middle', link.slice(0, link.length >> 1), changed],
       ['an answer changed', `${tag}~${body.replace('3', '2')}~${sum}`, changed],
       ['its checksum changed', `${tag}~${body}~${sum.slice(0, -1)}${sum.endsWith('a') ? 'b' : 'a'}`, changed],
-      ['for another version of the rules', signed(`v3~${body}`), 'it was made for another version of the game'],
-      ['of an older version', `v1~${body}~${sum}`, 'it was made for another version of the game'],
+      ['for another version of the rules', signed(`${newerTag}~${body}`), 'it was made for another version of the game'],
+      ['of an older version', `${olderTag}~${body}~${sum}`, 'it was made for another version of the game'],
       ['not a link of this page', 'section-2', changed],
-      ['empty parts', 'v2~~', changed],
+      ['empty parts', `${rulesTag}~~`, changed],
       ['a letter outside the alphabet', `${tag}~${body}Q~${sum}`, changed],
       ['a repeat reaching before the start, signed', signed(`${tag}~*CD,`), changed],
+      ['a repeat reaching one before the start, signed', signed(`${tag}~1.,*DB,`), changed],
       ['a repeat that never ends, signed', signed(`${tag}~1.,*BzzzzzZ`), changed],
       ['a repeat past what a link may hold, signed', signed(`${tag}~1.,*B${base26(longestText)}`), changed],
       ['a byte that is not UTF-8, signed', signed(`${tag}~!ff,`), changed],
@@ -103,13 +103,57 @@ describe('a game as a link', () => {
     ];
     for (const [what, fragment, why] of broken) assert.equal(gameOfLink(fragment), why, what);
   });
+
+  test('a repeat may reach back to the very start, and no further', () => {
+    // '1.,' is three characters: a repeat from three back is the start.
+    const texts = gameOfLink(signed(`${rulesTag}~1.,*DD`));
+    assert.ok(Array.isArray(texts) || texts === 'it was changed or cut short');
+    assert.equal(unpack('1.,*DD'), '1.,1.,');
+    assert.equal(unpack('1.,*ED'), null);
+    assert.equal(unpack('1.,*AD'), null);
+  });
 });
 
 describe('what may be typed at a wait', () => {
+  test('text given at once keeps what a player could type at the wait, and never a control key', () => {
+    const cases = [
+      [false, '12\n3\r\n', '12\r3\r', false],
+      [false, '1a2\x033', '123', true],
+      [false, '\x1b[2J1\r', '21\r', true],
+      [true, 'x1\n', 'x1\r', false],
+      [true, 'hello', 'h', true],
+      [true, '\x03 1', ' 1', true],
+      [true, '\u009b1', '1', true],
+      [true, '\n', '\r', false],
+      [false, '', '', false],
+    ];
+    for (const [keyDue, text, typed, dropped] of cases) {
+      assert.deepEqual(typeable(keyDue, text), { text: typed, dropped }, JSON.stringify(text));
+      assert.ok(fitsWait(keyDue, typed) || typed === '', `what is kept of ${JSON.stringify(text)} fits its wait`);
+    }
+  });
+
+  test('a line keeps 4,095 characters, as a terminal does; line ends and editing keys still work', () => {
+    const digits = '7'.repeat(300000);
+    const long = keptOnLine(emptyLine, `${digits}\r12\r`);
+    assert.equal(long.kept, `${'7'.repeat(longestLine)}\r12\r`);
+    assert.equal(long.line.length, 0);
+    const cases = [
+      // [typed, what the line then holds]
+      ['12\x7f3', 2], ['12 34\x17', 3], ['12 34\x17\x17', 0], ['123\x15', 0], ['12\x03', 0],
+      ['\x16\r1', 2], ['1\x04', 0], ['\x7f\x7f', 0], ['1\x121', 2],
+    ];
+    for (const [typed, length] of cases) assert.equal(keptOnLine(emptyLine, typed).line.length, length, JSON.stringify(typed));
+    // A full line takes no more, but an erase makes room for one.
+    const full = keptOnLine(emptyLine, '9'.repeat(longestLine)).line;
+    assert.equal(keptOnLine(full, '5').kept, '');
+    assert.equal(keptOnLine(full, '\x7f56').kept, '\x7f5');
+  });
+
   test('at a question, what can be part of an answer and the editing and control keys', () => {
     const cases = [
-      ['12 -3 +4\r', true], ['\x7f\x15\x03\x04\x1b\r', true], ['', true],
-      ['x', false], ['\t', false], ['\x13', false], ['\x11', false],
+      ['12 -3 +4\r', true], ['\x7f\x15\x03\x04\x17\r', true], ['', true],
+      ['x', false], ['\t', false], ['\x13', false], ['\x11', false], ['\x1b', false], ['\x1b1', false],
       ['\x1b[2J', false], ['\u009b2J', false], ['é', false],
     ];
     for (const [text, fits] of cases) assert.equal(fitsWait(false, text), fits, JSON.stringify(text));

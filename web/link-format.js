@@ -1,5 +1,5 @@
-// A game as a link: its format, pure functions of text, bundled with the
-// page's script and unit-tested under Node.js (tests/link_format_test.mjs).
+// A game as a link: its format, pure functions of text, imported by the page,
+// the judge of a link and the tests (tests/link_format_test.mjs).
 //
 // Nothing in the game is random: what was typed, and at which wait, is the
 // whole game. A link holds that, and playing it back types the same text at
@@ -14,15 +14,17 @@
 // far back, how long: each a number in base 26, lower-case letters for the
 // leading digits and an upper-case one for the last. <check> is the FNV-1a
 // hash of what comes before it, in base 36.
-const rulesTag = 'v2';
-const longestLink = 8000;  // characters of the whole address
-const longestText = 1 << 20;  // characters a link may unpack to: never without end
+import { isOneOrdinaryKey } from './key-policy.js';
+
+export const rulesTag = 'v2';
+export const longestLink = 8000;  // characters of the whole address
+export const longestText = 1 << 20;  // characters a link may unpack to: never without end
 
 const spelt = { ' ': '_', '\r': '.' };
 const unspelt = { _: 0x20, '.': 0x0d };
 const ownSpelling = /^[0-9+-]$/;
 
-function spell(text) {
+export function spell(text) {
   let spelling = '';
   for (const byte of new TextEncoder().encode(text)) {
     const character = String.fromCharCode(byte);
@@ -36,7 +38,7 @@ function spell(text) {
 // makes. (Texts of digits, signs, spaces and line ends, most of them, need no
 // decoding.)
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-function unspell(spelling) {
+export function unspell(spelling) {
   if (!/^(?:[0-9+\-_.,]|![0-9a-f]{2})*$/.test(spelling) || !/(?:^|,)$/.test(spelling)) return null;
   const texts = spelling.replace(/[_.]/g, (character) => String.fromCharCode(unspelt[character]))
     .split(',').slice(0, -1);
@@ -55,7 +57,7 @@ function unspell(spelling) {
 // A byte with a spelling of its own is never written as '!' and hex digits.
 const needlessEscape = /!(?:3[0-9]|2[bd]|20|0d)/;
 
-function base26(number) {
+export function base26(number) {
   let digits = String.fromCharCode(65 + (number % 26));
   for (let rest = Math.floor(number / 26); rest > 0; rest = Math.floor(rest / 26)) {
     digits = String.fromCharCode(97 + (rest % 26)) + digits;
@@ -66,7 +68,7 @@ function base26(number) {
 // Each run that repeats earlier text (the same answers, turn after turn)
 // becomes a reference back to it, the longest found; a run may overlap what
 // it repeats.
-function pack(text) {
+export function pack(text) {
   let packed = '';
   const starts = new Map();  // the latest places where each four characters start
   const remember = (at) => {
@@ -92,7 +94,7 @@ function pack(text) {
   return packed;
 }
 
-function unpack(packed) {
+export function unpack(packed) {
   let text = '';
   for (let at = 0; at < packed.length;) {
     if (packed[at] !== '*') {
@@ -113,19 +115,19 @@ function unpack(packed) {
   return text;
 }
 
-function checksum(text) {
+export function checksum(text) {
   let hash = 0x811c9dc5;
   for (let at = 0; at < text.length; at += 1) hash = Math.imul(hash ^ text.charCodeAt(at), 0x01000193);
   return (hash >>> 0).toString(36);
 }
 
-function spellWait(pause, typed) {
+export function spellWait(pause, typed) {
   return `${pause && isOneOrdinaryKey(typed) ? '' : spell(typed)},`;
 }
 
 // The fragment of the link to the game spelt `spelling`; null for a game too
 // long for one.
-function linkOf(spelling) {
+export function linkOf(spelling) {
   if (spelling.length > longestText) return null;
   const body = `${rulesTag}~${pack(spelling)}`;
   return `${body}~${checksum(body)}`;
@@ -133,7 +135,7 @@ function linkOf(spelling) {
 
 // The texts of a link's waits, or why it cannot be played: a link is played
 // only when it is, character for character, the link this page makes of it.
-function gameOfLink(fragment) {
+export function gameOfLink(fragment) {
   const parts = /^([a-z0-9]+)~([0-9A-Za-z+\-_.,!*]*)~([0-9a-z]+)$/.exec(fragment);
   if (parts && parts[1] !== rulesTag) return 'it was made for another version of the game';
   const spelling = parts && checksum(`${parts[1]}~${parts[2]}`) === parts[3] ? unpack(parts[2]) : null;

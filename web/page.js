@@ -2,155 +2,238 @@
 // with a POSIX line discipline between them (xterm-pty). At a question the
 // terminal is in its ordinary mode: what is typed is echoed, Backspace edits,
 // Enter hands the line to the game. A pause takes one key, the whole of it,
-// unechoed. Ctrl-C ends the game, as it does on a terminal.
-//
-// Kinder than a terminal: at a question, a key that can never be part of an
-// answer is refused with a brief cue instead of ending the game's input; Tab
-// moves focus, never reaching the game; Ctrl-C copies when text is selected;
-// an ended game echoes nothing, and Enter starts a new one. Everything the
+// unechoed. Ctrl-C ends the game, as it does on a terminal. Everything the
 // game writes is also read out, through a live region, to screen readers.
 //
 // A game that ends by its own end leaves its link in the address bar: opened
-// anywhere, the link plays the same game back on the same terminal.
+// anywhere, the link is judged off the page's main thread (judge.js, in the
+// worker judge-worker.js), then played back from the judge's record on the
+// same terminal.
 //
-// The page's script is in parts, bundled in this order into one script
-// (web/CMakeLists.txt), in one scope: key-policy.js (what may be typed at
-// each wait), link-format.js (a game as a link), this file (the terminal and
-// its line discipline), reading-out.js, keyboard.js, host.js, playback.js and
-// games.js.
-
-// Run after xterm.js, bundled behind its fit add-on and xterm-pty, whose
-// names it takes from the page's global scope.
-const { FitAddon, Flags, Termios, openpty } = globalThis;
+// This module starts the page: games one after another, the page's buttons
+// and words, a link's check and playback, what the browser test may see, and
+// the game's module settings. The modules it imports each own their part:
+// terminal.js the terminal, host.js the game's run, keyboard.js the keys,
+// playback.js a link's playback, reading-out.js what is read out.
+import { pageHost, runGame, waitingFor, waitingForPlayer, writeAsTheGame } from './host.js';
+import { installKeyboard, say } from './keyboard.js';
+import { gameOfLink, linkOf, longestLink, spellWait } from './link-format.js';
+import { playBack, skip } from './playback.js';
+import { speak } from './reading-out.js';
+import { box, fit, freshTerminal, terminal } from './terminal.js';
 
 // The game's WebAssembly, compiled while the rest of the page starts up.
 const compiled = WebAssembly.compileStreaming(fetch('vortanox.wasm', { credentials: 'same-origin' }));
 compiled.catch(() => {});  // answered where it is used
 
-const box = document.getElementById('terminal');
 // The page shows once this script runs (see page.css), without the words for
 // a page opened from a file, unless the game cannot be loaded.
 document.documentElement.classList.add('ready');
-const terminal = new Terminal({
-  cursorBlink: false,  // idle means idle
-  // A monospace font chosen on purpose, the same as page.css gives the page's
-  // other monospace text; left to the browser, courier may be a font whose
-  // ligatures (ff, fi) some engines apply, and the terminal then measures its
-  // letters wrong and draws them apart.
-  fontFamily: getComputedStyle(document.documentElement).getPropertyValue('--monospace'),
-  fontSize: 15,
-  scrollback: 5000,
-  theme: { background: '#000000' },
-  linkHandler: { activate() {} },  // a link in the terminal's text opens nothing
+
+const ended = document.getElementById('ended');
+const verdict = document.getElementById('verdict');
+const copy = document.getElementById('copy');
+const linkField = document.getElementById('link');
+const checking = document.getElementById('checking');
+const playback = document.getElementById('playback');
+
+// What need not come before the game's first words on screen, and so comes
+// after them: the terminal fills its box, whatever changes the box's size; it
+// takes the keyboard's focus; and the service worker (with it the icons)
+// keeps the site for playing offline.
+let settled = false;
+function settleIn() {
+  if (settled) return;
+  settled = true;
+  new ResizeObserver(() => fit.fit()).observe(box);
+  terminal.focus();
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
+}
+// Runs `then` in a task of its own after the first frame that shows
+// anything the game wrote.
+function afterFirstWords(then) {
+  const drawn = terminal.onRender(() => {
+    const { cursorX, cursorY } = terminal.buffer.active;
+    if (cursorX === 0 && cursorY === 0) return;
+    drawn.dispose();
+    setTimeout(then, 0);
+  });
+}
+
+function endWith(words, withLink = false) {
+  verdict.textContent = words;
+  copy.hidden = !withLink;
+  linkField.hidden = true;
+  ended.hidden = false;
+}
+const gameHasEnded = () => !ended.hidden;
+
+function countGame() {
+  document.documentElement.dataset.games = String(Number(document.documentElement.dataset.games || 0) + 1);
+}
+
+const addressWithout = () => location.href.split('#')[0];
+
+// The address becomes the link to the game just ended, when it can.
+function offerLink(spelling) {
+  const fragment = linkOf(spelling);
+  const address = fragment && `${addressWithout()}#${fragment}`;
+  if (!address) {
+    endWith('The game has ended. It is too long to share as a link.');
+  } else if (address.length > longestLink) {
+    endWith(`The game has ended. It is too long to share: its link would have ${address.length} characters, and a link may have ${longestLink}.`);
+  } else {
+    history.replaceState(null, '', `#${fragment}`);
+    endWith('The game has ended. The address is now its link: whoever opens it watches this game.', true);
+  }
+}
+
+copy.addEventListener('click', async () => {
+  try {
+    await navigator.clipboard.writeText(location.href);
+    say('Link copied.');
+  } catch {
+    // No clipboard for this page (one served over plain HTTP to another
+    // machine has none): the link, selected, to copy by hand.
+    linkField.value = location.href;
+    linkField.hidden = false;
+    linkField.select();
+    say('Copy the link from the field.');
+  }
 });
-const fit = new FitAddon.FitAddon();
-terminal.loadAddon(fit);
-terminal.open(box);
-// Backspace at the start of a wrapped line goes back to the end of the line
-// above, so that erasing an answer erases it on screen too.
-const reverseWraparound = '\x1b[?45h';
-terminal.write(reverseWraparound);
-keepToItself(terminal);
 
-// The game writes plain text, and the page one setting of its own. What only
-// someone else would send, the terminal ignores: what makes it answer into
-// the game's input (reports of its state, attributes, settings and colours),
-// report the mouse or the focus, make a hyperlink, change its colours, or
-// repeat a character past the screen's size.
-function keepToItself(xterm) {
-  const { parser } = xterm;
-  const ignored = () => true;
-  for (const [prefix, intermediates, final] of [
-    ['', '', 'c'], ['>', '', 'c'], ['=', '', 'c'],  // device attributes
-    ['', '', 'n'], ['?', '', 'n'],  // device status
-    ['', '$', 'p'], ['?', '$', 'p'],  // what a setting is
-    ['>', '', 'q'],  // the terminal's version
-    ['', '', 't'],  // the window's size and place
-  ]) {
-    parser.registerCsiHandler({ prefix, intermediates, final }, ignored);
-  }
-  const reporting = new Set([9, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1015, 1016, 2004]);
-  const reports = (params) => params.some((param) => reporting.has(Array.isArray(param) ? param[0] : param));
-  parser.registerCsiHandler({ prefix: '?', final: 'h' }, reports);
-  parser.registerCsiHandler({ prefix: '?', final: 'l' }, reports);
-  parser.registerCsiHandler({ final: 'b' }, ([count]) => (Array.isArray(count) ? count[0] : count) > xterm.cols * xterm.rows);
-  for (const ident of [4, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 52, 104, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119]) {
-    parser.registerOscHandler(ident, ignored);
-  }
-  for (const final of 'pq') parser.registerDcsHandler({ intermediates: '$', final }, ignored);
-  for (const final of 'pq') parser.registerDcsHandler({ intermediates: '+', final }, ignored);
-}
-// On a touch screen the keys under the terminal type: its hidden text field
-// must not raise the letter keyboard.
-if (window.matchMedia('(pointer: coarse)').matches) {
-  terminal.textarea.setAttribute('inputmode', 'none');
+// The game's module, once it is ready to play.
+let gameReady;
+const game = new Promise((resolve) => { gameReady = resolve; });
+
+async function play() {
+  ended.hidden = true;
+  const { interrupted, spelling } = await runGame(await game);
+  speak();
+  countGame();
+  if (interrupted) endWith('The game has ended.');
+  else offerLink(spelling);
+  waitingForPlayer();
 }
 
-// Set by Ctrl-C: the game's reads find input ended and its writes find no
-// reader, so it winds down at once without another word.
-let interrupted = false;
-// Set while a link is rehearsed (see rehearsed): the game plays unseen.
-let rehearsing = false;
+let judging = null;  // the worker judging the link the page was opened at
+function newGame() {
+  judging?.terminate();
+  judging = null;
+  checking.hidden = true;
+  if (location.hash) history.replaceState(null, '', addressWithout());
+  freshTerminal();
+  terminal.focus();
+  play();
+}
+document.getElementById('again').addEventListener('click', newGame);
+document.getElementById('stop-check').addEventListener('click', newGame);
+document.getElementById('skip').addEventListener('click', () => {
+  skip();
+  terminal.focus();
+});
+installKeyboard(newGame, gameHasEnded);
 
-// Each game has a line discipline of its own, as a new terminal would: no
-// half-typed line or setting of one game reaches the next. It has no flow
-// control (Ctrl+S would stop all output until Ctrl+Q, which no player knows).
-// Between it and the terminal stands the page: what is typed reaches it only
-// through handOver below, and what it writes reaches the terminal with no C1
-// control in it (U+0080 to U+009F; xterm.js acts on them as on escape
-// sequences, and the line discipline echoes them as they are): each is shown
-// as U+FFFD, whichever writes its two bytes come in.
-let master = null;
-let slave = null;
-let toLineDiscipline = () => {};
-function newLineDiscipline() {
-  master?.dispose();
-  ({ master, slave } = openpty());
-  const settings = slave.ioctl('TCGETS');
-  slave.ioctl('TCSETS', new Termios(settings.iflag & ~Flags.IXON, settings.oflag, settings.cflag,
-    settings.lflag, settings.cc));
-  const shown = new TextDecoder();
-  master.activate({
-    write(bytes, done) {
-      if (rehearsing) {
-        queueMicrotask(done);
-        return;
-      }
-      terminal.write(shown.decode(bytes, { stream: true }).replace(/[\x80-\x9f]/g, '\ufffd'), done);
-    },
-    onData(listener) {
-      toLineDiscipline = listener;
-      return { dispose() { toLineDiscipline = () => {}; } };
-    },
-    onBinary: () => ({ dispose() {} }),
-    onResize: (listener) => terminal.onResize(listener),
+// A link pasted into the address bar of an open page changes only its
+// fragment: the page starts again with it.
+window.addEventListener('hashchange', () => location.reload());
+
+function refuse(why) {
+  checking.hidden = true;
+  endWith(`This link cannot be played: ${why}. A new game of your own starts with the button or Enter.`);
+  settleIn();
+}
+
+// The link the page was opened at, judged off the main thread: the page says
+// at once that it is being checked, and the player can stop the check.
+async function judgeLink() {
+  checking.hidden = false;
+  let module;
+  try {
+    module = await compiled;
+  } catch {
+    cannotStart();
+    return;
+  }
+  judging = new Worker('judge.js');
+  const answer = await new Promise((resolve) => {
+    judging.addEventListener('message', ({ data }) => resolve(data));
+    judging.addEventListener('error', () => resolve({ played: false, why: 'it could not be checked' }));
+    judging.postMessage({ compiled: module, address: location.href });
   });
-  slave.onSignal((signal) => {
-    if (signal === 'SIGINT') {
-      interrupted = true;
-      wake();
+  if (!judging) return;  // the player stopped the check
+  judging.terminate();
+  judging = null;
+  if (!answer.played) {
+    refuse(answer.why);
+    return;
+  }
+  checking.hidden = true;
+  playback.hidden = false;
+  afterFirstWords(settleIn);
+  await playBack(answer.steps);
+  playback.hidden = true;
+  countGame();
+  endWith('The shared game has ended.', true);
+  waitingForPlayer();
+}
+
+// The first game: a link's, played back, or the player's own.
+if (location.hash.length > 1) {
+  judgeLink();
+} else {
+  afterFirstWords(settleIn);
+  play();
+}
+
+// --- For the browser test ---------------------------------------------------------
+
+// What the browser test may look at and do, all behind this one function,
+// which nothing on the page calls.
+window.vortanoxTest = () => ({
+  // The terminal's whole text, scrollback included, up to the cursor, with
+  // the blanks never written left out.
+  screen() {
+    const buffer = terminal.buffer.active;
+    let text = '';
+    for (let row = 0; row <= buffer.baseY + buffer.cursorY; row += 1) {
+      const line = buffer.getLine(row);
+      if (row > 0 && !line.isWrapped) text += '\n';
+      text += line.translateToString(true);
     }
-  });
-  slave.onReadable(wake);
-}
+    return text;
+  },
+  columns: () => terminal.cols,
+  terminal,
+  // Bytes written to the terminal as the game writes them.
+  write: writeAsTheGame,
+  links: { linkOf, gameOfLink, spellWait },
+  expecting: waitingFor,
+});
 
-let waiting = null;
-function wake() {
-  if (waiting) waiting();
-  waiting = null;
-}
+// The game's script, loaded after this one, takes its settings from here.
+window.Module = {
+  vortanoxHost: pageHost,
+  noInitialRun: true,
+  onRuntimeInitialized() {
+    gameReady(window.Module);
+  },
+  // Instantiated at once when compiled: a compiled module this small needs no
+  // wait of its own. Opened from a file, the page runs its scripts but cannot
+  // fetch the game: it says so, in the words for that. Served, a game that
+  // cannot start (a file cut short, or files of two builds) says so too.
+  instantiateWasm(imports, receive) {
+    compiled.then((module) => receive(new WebAssembly.Instance(module, imports))).catch(cannotStart);
+    return {};
+  },
+  onAbort: cannotStart,
+};
 
-// Resolves once typed bytes are there to read, the line has been ended with
-// nothing on it (Ctrl-D), or the game is interrupted. A game played from
-// answers typed far ahead lets the page draw and answer now and then.
-let readsWithoutWaiting = 0;
-function typed() {
-  if (interrupted || slave.readable) {
-    readsWithoutWaiting += 1;
-    return readsWithoutWaiting % 64 ? Promise.resolve() : new Promise((resolve) => { setTimeout(resolve, 0); });
+function cannotStart() {
+  checking.hidden = true;
+  if (location.protocol === 'file:') {
+    document.documentElement.classList.remove('ready');
+  } else {
+    document.getElementById('failed').hidden = false;
   }
-  const typing = new Promise((resolve) => { waiting = resolve; });
-  if (!rehearsing) waitingForPlayer();
-  if (playingBack) typeFromLink();
-  return typing;
 }

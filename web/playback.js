@@ -1,78 +1,73 @@
-// Part of the page's script (web/CMakeLists.txt bundles the parts in order):
-// a shared link, rehearsed unseen, then played back.
+// A shared game played back on the terminal from the judge's record of it
+// (judge.js): each step's text, then a pause at the watcher's pace. A long
+// game goes faster, so that any link plays to its end within `longestPlayback`;
+// Skip shows its end at once, and as much before it as the terminal keeps.
+import { hear, speak } from './reading-out.js';
+import { freshTerminal, terminal } from './terminal.js';
 
-let linkTexts = null;  // the texts of the link being played back
+export const longestPlayback = 3 * 60 * 1000;  // milliseconds
+
 let skipping = false;
 let skipNow = () => {};
-let beats = 0;
-let unplayable = '';  // why a link stopped short, if it did
 
-// A moment for the watcher to follow; none once the player skips to the end,
-// but a pause now and then for the page to draw and answer.
-function beat(milliseconds) {
-  beats += 1;
-  if (skipping && beats % 64) return Promise.resolve();
-  return new Promise((resolve) => {
-    skipNow = resolve;
-    setTimeout(resolve, skipping ? 0 : milliseconds);
-  });
+// The pace: the record's own, or quicker by one factor for a game that would
+// take longer than `longestPlayback`.
+export function paceOf(steps) {
+  const atItsPace = steps.reduce((sum, { pause }) => sum + pause, 0);
+  return atItsPace > longestPlayback ? longestPlayback / atItsPace : 1;
 }
 
-// Types the link's text for the wait now begun as a player would: at a pause
-// its first whole key at once, then a character at a time. Once the game has
-// what it waited for, the rest of the text goes at once: it was typed
-// together with the key that ended the wait. Text a player could not have
-// typed at this wait is not typed at all.
-async function typeFromLink() {
-  const { pause } = thisWait;
-  let text = linkTexts[waitsSoFar - 1];
-  if (text === '' && pause) text = '\r';
-  if (text === undefined || !fitsWait(pause, text)) {
-    stopPlayback();
-    return;
-  }
-  await beat(pause ? 700 : 600);
-  const keyLength = pause ? firstKeyLength(text) : 0;
-  const units = [...(keyLength ? [text.slice(0, keyLength)] : []), ...text.slice(keyLength)];
-  for (let at = 0; at < units.length && waiting; at += 1) {
-    handOver(units[at], true);
-    if (!waiting) {
-      const rest = units.slice(at + 1).join('');
-      if (rest) handOver(rest, true);
-    } else if (at + 1 < units.length) {
-      await beat(110);
-    }
-  }
-  if (waiting) stopPlayback();  // the link ends while the game still waits
-}
-
-// Only a link made by hand stops short.
-function stopPlayback() {
-  unplayable = 'This link cannot be played to its end: it was changed.';
-  interrupted = true;
-  wake();
-}
-
-// A link is rehearsed before it is shown: the game plays it through at once,
-// unseen and unheard, and only a link whose every wait's text fits its wait,
-// and whose game ends by its own end with the very same link, is then played
-// on screen. Nothing of any other link is typed where it shows.
-async function rehearsed(texts, fragment) {
-  linkTexts = texts;
-  [playingBack, rehearsing, skipping] = [true, true, true];
-  await runGame();
-  const played = !interrupted && linkOf(spelled) === fragment;
-  [playingBack, rehearsing, skipping] = [false, false, false];
-  return played;
-}
-
-const playback = document.getElementById('playback');
-document.getElementById('skip').addEventListener('click', () => {
-  skipping = true;
-  skipNow();
-  terminal.focus();
+const sleep = (milliseconds) => new Promise((resolve) => {
+  skipNow = resolve;
+  setTimeout(resolve, milliseconds);
 });
 
-// A link pasted into the address bar of an open page changes only its
-// fragment: the page starts again with it.
-window.addEventListener('hashchange', () => location.reload());
+// The steps from `from` on, as the terminal would keep them: all of them when
+// they fit its scrollback and screen, else the latest lines only.
+function endOf(steps, from) {
+  const keeps = terminal.options.scrollback + terminal.rows;
+  let lines = 0;
+  let at = steps.length;
+  while (at > from && lines <= keeps) {
+    at -= 1;
+    lines += steps[at].shown.split('\n').length - 1;
+  }
+  if (at === from && lines <= keeps) return { whole: true, text: steps.slice(from).map(({ shown }) => shown).join('') };
+  const text = steps.slice(at).map(({ shown }) => shown).join('').split('\n');
+  return { whole: false, text: text.slice(-keeps - 1).join('\n') };
+}
+
+const written = (text) => new Promise((resolve) => { terminal.write(text, resolve); });
+
+// Plays `steps` back; resolves at the end.
+export async function playBack(steps) {
+  skipping = false;
+  const pace = paceOf(steps);
+  let due = performance.now();
+  for (let at = 0; at < steps.length; at += 1) {
+    if (skipping) {
+      const end = endOf(steps, at);
+      if (!end.whole) freshTerminal();
+      await written(end.text);
+      hear(steps.slice(Math.max(at, steps.length - 60)).map(({ said }) => said).join(''));
+      speak();
+      return;
+    }
+    const { shown, said, pause } = steps[at];
+    terminal.write(shown);
+    hear(said);
+    if (pause >= 600) speak();
+    // Pauses too short to wait for are added up, and waited for together.
+    due += pause * pace;
+    const ahead = due - performance.now();
+    if (ahead > 16) await sleep(ahead);
+    else if (at % 256 === 255) await written('');
+  }
+  await written('');
+  speak();
+}
+
+export function skip() {
+  skipping = true;
+  skipNow();
+}

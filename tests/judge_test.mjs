@@ -1,0 +1,236 @@
+// The judge of a shared link (web/judge.js) under Node.js, on the built game:
+// what it refuses by counts before the game runs, what it refuses once the
+// game shows the link is not one of this page's, and that every game of
+// ordinary play comes back from its link, screen for screen, as the page's
+// own line discipline shows it.
+//
+//   node judge_test.mjs <site folder> <the page's node_modules> <transcripts>
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import { describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { gameOf, judge, linkTexts, mostWaits } from '../web/judge.js';
+import { firstKeyLength, longestLine } from '../web/key-policy.js';
+import { linkOf, longestLink, spellWait } from '../web/link-format.js';
+import { takeOneKey } from '../web/one-key.js';
+
+const [site, modules, transcripts] = process.argv.slice(2).map((path) => resolve(path));
+const top = fileURLToPath(new URL('..', import.meta.url));
+const pty = createRequire(join(modules, 'x'))('xterm-pty');
+
+// The game's script, given its module settings as the page's worker gives
+// them: no run of its own, the compiled WebAssembly, a host for each game.
+const compiled = new WebAssembly.Module(readFileSync(join(site, 'vortanox.wasm')));
+const Module = await new Promise((resolve) => {
+  const settings = {
+    noInitialRun: true,
+    vortanoxHost: {},
+    instantiateWasm(imports, receive) {
+      receive(new WebAssembly.Instance(compiled, imports));
+      return {};
+    },
+    onRuntimeInitialized: () => resolve(settings),
+  };
+  const script = readFileSync(join(site, 'vortanox.js'), 'utf8');
+  // eslint-disable-next-line no-new-func
+  new Function('Module', 'require', '__dirname', script)(settings, createRequire(join(site, 'x')), site);
+});
+const game = gameOf(Module);
+const origin = 'http://localhost:8000/';
+
+// The texts of a game's waits as a player types `answers` on the page: each
+// answer and Enter at the question that waits for it, the next key at each
+// pause (Enter, unless `keys` gives others in turn); nothing at a wait whose
+// answer was typed ahead. Whether each wait was a pause, too.
+async function played(answers, keys = []) {
+  const texts = [];
+  const pauses = [];
+  let typedAhead = '';
+  let answered = 0;
+  let keyed = 0;
+  let ranOut = false;
+  await game.play({
+    read(capacity) {
+      pauses.push(false);
+      if (!typedAhead) {
+        if (answered === answers.length) {
+          texts.push('');
+          ranOut = true;
+          return new Uint8Array(0);
+        }
+        texts.push(`${answers[answered]}\r`);
+        typedAhead = `${answers[answered++]}\n`;
+      } else {
+        texts.push('');
+      }
+      const read = typedAhead.slice(0, capacity);
+      typedAhead = typedAhead.slice(read.length);
+      return new TextEncoder().encode(read);
+    },
+    write: () => true,
+    isInteractive: () => true,
+    takeKey() {
+      pauses.push(true);
+      const key = keys[keyed++] ?? '';
+      texts.push(key);
+      // What is typed with the key stays for the questions that follow.
+      typedAhead += key.slice(firstKeyLength(key)).replace(/\r/g, '\n');
+    },
+  });
+  return { texts, pauses, ended: !ranOut };
+}
+const spelling = ({ texts, pauses }) => texts.map((text, at) => spellWait(pauses[at], text)).join('');
+const addressOf = (game) => `${origin}#${linkOf(spelling(game))}`;
+
+// What the page's terminal is given for a game typed wait by wait, the whole
+// way through the page's line discipline (as the page plays its own games).
+async function throughLineDiscipline(texts) {
+  const { master, slave } = pty.openpty();
+  const settings = slave.ioctl('TCGETS');
+  slave.ioctl('TCSETS', new pty.Termios(settings.iflag & ~pty.Flags.IXON, settings.oflag,
+    settings.cflag, settings.lflag, settings.cc));
+  let shown = '';
+  let give = () => {};
+  const decoder = new TextDecoder();
+  master.activate({
+    write(bytes, done) {
+      shown += decoder.decode(bytes, { stream: true });
+      done();
+    },
+    onData(listener) {
+      give = listener;
+      return { dispose() {} };
+    },
+    onBinary: () => ({ dispose() {} }),
+    onResize: () => ({ dispose() {} }),
+  });
+  let wait = 0;
+  const next = () => (slave.readable ? slave.read(1)[0] : undefined);
+  await game.play({
+    read(capacity) {
+      const text = texts[wait++];
+      if (!slave.readable && text) give(text);
+      return Uint8Array.from(slave.read(capacity));
+    },
+    write(bytes) {
+      slave.write(Array.from(bytes));
+      return true;
+    },
+    isInteractive: () => true,
+    takeKey() {
+      const ordinary = slave.ioctl('TCGETS');
+      slave.ioctl('TCSETS', new pty.Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
+        ordinary.lflag & ~(pty.Flags.ICANON | pty.Flags.ECHO), ordinary.cc));
+      const text = texts[wait++];
+      if (!slave.readable) give(text || '\r');
+      takeOneKey(next(), next);
+      slave.ioctl('TCSETS', ordinary);
+    },
+  });
+  return shown;
+}
+
+// Judges the link at `address` as the page's worker does.
+async function judged(address) {
+  const texts = linkTexts(address);
+  if (texts === null || typeof texts === 'string') return { played: false, why: texts, before: true };
+  return judge(game, pty, texts, address.slice(address.indexOf('#') + 1));
+}
+const screenOf = ({ steps }) => steps.map(({ shown }) => shown).join('');
+
+const inputOf = (name) => readFileSync(join(transcripts, `${name}.in`), 'latin1');
+const ordinaryPlay = readdirSync(transcripts).filter((file) => file.endsWith('.in')).sort()
+  .map((file) => file.slice(0, -3))
+  .filter((name) => inputOf(name).length < 10240 && /^[0-9+\- \n]*$/.test(inputOf(name)));
+const answersOf = (input) => input.split('\n').slice(0, -1);
+const healing = (turns) => ['1', '1', ...Array(turns).fill('3'), '4', '2'];
+
+describe('a link judged by the game alone', () => {
+  test('every game of ordinary play comes back from its link, as the page showed it', async () => {
+    let judgedGames = 0;
+    for (const name of ordinaryPlay) {
+      const player = await played(answersOf(inputOf(name)));
+      if (!player.ended) continue;  // its input ends before its game does
+      const verdict = await judged(addressOf(player));
+      assert.ok(verdict.played, `${name}: ${verdict.why}`);
+      assert.equal(screenOf(verdict), await throughLineDiscipline(player.texts), `${name}: its screen`);
+      judgedGames += 1;
+    }
+    assert.ok(judgedGames >= 20, `most transcripts are games of ordinary play (${judgedGames})`);
+  });
+
+  test("doc/web.md's link of the road of one game still plays", async () => {
+    const example = /The road of one game is\s+`#([^`]+)`/.exec(readFileSync(`${top}doc/web.md`, 'utf8'));
+    assert.ok(example, "doc/web.md gives the road of one game's link");
+    assert.ok((await judged(`${origin}#${example[1]}`)).played);
+  });
+
+  test('a pause answered by several keys at once (a paste, a phone keyboard\'s word) plays back as given', async () => {
+    const answers = healing(2);
+    for (const keys of [['x1\r'], ['\x1b[B', '7\r2\r'], ['21\r1\r']]) {
+      const player = await played(answers, keys);
+      assert.notEqual(spelling(player), spelling(await played(answers)), `${JSON.stringify(keys)} is in the link`);
+      const verdict = await judged(addressOf(player));
+      assert.ok(verdict.played, `${JSON.stringify(keys)}: ${verdict.why}`);
+      assert.equal(screenOf(verdict), await throughLineDiscipline(player.texts), JSON.stringify(keys));
+    }
+  });
+
+  test('a link is refused by counts before the game runs, and says why', async () => {
+    const healingGame = await played(healing(200000));
+    // 200,000 turns of healing, in a few characters: each turn's waits
+    // repeated by one reference back.
+    const long = `${origin}#${linkOf(spelling(healingGame))}`;
+    assert.ok(long.length < origin.length + 60, long);
+    assert.match(linkTexts(long), new RegExp(`holds \\d+ waits for the player, and a link may hold ${mostWaits}`));
+    // A question answered by a million spaces.
+    const spaces = `${origin}#${linkOf(`${'_'.repeat(1000000)}.,`)}`;
+    assert.ok(spaces.length < origin.length + 40, spaces);
+    assert.match(linkTexts(spaces), new RegExp(`a line longer than a terminal keeps \\(${longestLine} characters\\)`));
+    // The address's length comes first, before anything is decoded: even a
+    // link the page could make is not read past it.
+    let digits = '';
+    for (let next = 7; digits.length < 2 * longestLink; next = (next * 48271) % 2147483647) digits += String(next % 10);
+    const tooLong = `${origin}#${linkOf(`${digits}.,`)}`;
+    assert.ok(tooLong.length > longestLink);
+    assert.equal(linkTexts(tooLong), 'it is longer than any link of this page');
+    assert.equal(linkTexts(origin), null);
+    assert.equal(linkTexts(`${origin}#`), null);
+  });
+
+  test('a link whose game shows it is not one of this page\'s is refused', async () => {
+    const road = await played(answersOf(inputOf('road-of-one-game')));
+    const withText = (at, text) => {
+      const texts = [...road.texts];
+      texts[at] = text;
+      return `${origin}#${linkOf(texts.map((each, wait) => spellWait(road.pauses[wait], each)).join(''))}`;
+    };
+    const question = road.pauses.indexOf(false);
+    const cases = [
+      ['a letter at a question', withText(question, 'a\r'), /could not have typed/],
+      ['Ctrl-C at a question', withText(question, '\x03'), /own end/],
+      ['an answer left without its Enter', withText(question, '1'), /still waits/],
+      ['cut before its end', `${origin}#${linkOf(road.texts.slice(0, -3).map((text, wait) => spellWait(road.pauses[wait], text)).join(''))}`, /still waits/],
+      ['a wait more than its game has', `${origin}#${linkOf(`${spelling(road)}1.,`)}`, /changed or cut short/],
+    ];
+    for (const [what, address, why] of cases) {
+      const verdict = await judged(address);
+      assert.equal(verdict.played, false, what);
+      assert.match(verdict.why, why, what);
+    }
+  });
+
+  test('the longest game the limits allow is judged', async () => {
+    const turns = Math.floor((mostWaits - 8) / 3);
+    const player = await played(healing(turns));
+    assert.ok(player.texts.length <= mostWaits);
+    const started = performance.now();
+    const verdict = await judged(addressOf(player));
+    assert.ok(verdict.played, verdict.why);
+    console.log(`# ${player.texts.length} waits (${turns} turns of healing) judged in ${Math.round(performance.now() - started)} ms`);
+    assert.equal(linkTexts(addressOf(await played(healing(turns + 1)))).includes?.('waits for the player'), true);
+  });
+});

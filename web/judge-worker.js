@@ -1,0 +1,28 @@
+// The judge of a link, off the page's main thread: the page posts the game's
+// compiled WebAssembly and the address it was opened at; the worker answers
+// with the verdict and, for a link that plays, the screen's record. The page
+// ends the worker when it has its answer or the player stops the check.
+import * as pty from 'xterm-pty';
+
+import { gameOf, judge, linkTexts } from './judge.js';
+
+self.addEventListener('message', async ({ data: { compiled, address } }) => {
+  const texts = linkTexts(address);
+  if (texts === null || typeof texts === 'string') {
+    self.postMessage({ played: false, why: texts ?? 'it holds no game', steps: [] });
+    return;
+  }
+  await new Promise((resolve) => {
+    self.Module = {
+      noInitialRun: true,
+      vortanoxHost: {},  // the judge's, given for each game
+      instantiateWasm(imports, receive) {
+        receive(new WebAssembly.Instance(compiled, imports));
+        return {};
+      },
+      onRuntimeInitialized: resolve,
+    };
+    self.importScripts('vortanox.js');
+  });
+  self.postMessage(await judge(gameOf(self.Module), pty, texts, address.slice(address.indexOf('#') + 1)));
+});
