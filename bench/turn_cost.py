@@ -6,11 +6,22 @@
 Plays an endless battle (the player heals every turn against the easy
 opponent, then ends it with the unlisted choice 4) with output to /dev/null,
 and measures the game and the floor program, which only replays the game's
-writes, one write(2) per text: time per turn (best of five runs), system calls
-per turn (strace -c) and peak memory (/usr/bin/time). Then start-up: the game
-on empty input next to a C program that does nothing. Exits 1 when the game
-costs more than 1.3 times the floor a turn, makes calls other than its reads
-and writes that grow with the turns, or starts more than 2 times slower.
+writes, one write(2) per text: system calls per turn (strace), instructions
+per turn (valgrind's callgrind, on 10,000 turns less those of 10, which
+leaves out starting and ending), time per turn (best of five runs) and peak
+memory (/usr/bin/time). Then start-up: the game on empty input next to a C
+program that does nothing, in instructions and in time.
+
+Only counts decide, since they are the same however busy the machine is:
+exits 1 when the game makes another number of writes than the floor, reads
+its input other than a page at a time, makes calls besides its reads and
+writes that grow with the turns, spends more than 2.5 times the floor's
+instructions a turn (the floor parses nothing and formats nothing), or more
+than 2 times a do-nothing program's instructions to start. The times are
+shown next to their goals (a turn within 1.3 times the floor's, start-up
+within 2 times a do-nothing program's) but decide nothing: two busy cores
+have made a turn take twice the floor's time where a quiet machine gave
+1.02 times.
 """
 import os
 import re
@@ -71,6 +82,19 @@ def calls(command, script):
     return counts
 
 
+def instructions(command, script):
+    """Instructions executed in user space, counted by callgrind: the same on
+    every run of the same program and input, however busy the machine."""
+    out = os.path.join(work, "callgrind.out")
+    run(["valgrind", "--tool=callgrind", "--quiet", "--callgrind-out-file=" + out] + command,
+        script)
+    with open(out) as lines:
+        for line in lines:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1])
+    raise SystemExit("no instruction count in " + out)
+
+
 def best_seconds(command, script, runs=5):
     best = float("inf")
     for _ in range(runs):
@@ -94,18 +118,32 @@ floor_calls = calls([floor, recording], script)
 game_time = best_seconds([game], script)
 floor_time = best_seconds([floor, recording], script)
 
-print("endless battle of %d turns, output to /dev/null" % turns)
-print("%-8s %10s %12s %10s %10s" % ("", "us/turn", "calls/turn", "writes", "peak KiB"))
-for name, seconds, counts, command in (
-        ("game", game_time, game_calls, [game]),
-        ("floor", floor_time, floor_calls, [floor, recording])):
-    print("%-8s %10.2f %12.2f %10d %10d" % (
-        name, seconds * 1e6 / turns, sum(counts.values()) / turns,
-        counts.get("write", 0), peak_kib(command, script)))
-ratio = game_time / floor_time
-print("game / floor: %.2fx a turn (goal: 1.3x at most)" % ratio)
-if ratio > 1.3:
-    failures.append("a turn costs %.2fx the floor" % ratio)
+# Instructions a turn: a long game less a short one, for the game and for
+# the floor replaying each one's writes.
+counted_turns, short_turns = 10000, 10
+counted = {}
+for count in (counted_turns, short_turns):
+    played = script_for(count)
+    counted[count] = (instructions([game], played),
+                      instructions([floor, traced(played)[1]], played))
+game_ir, floor_ir = ((counted[counted_turns][i] - counted[short_turns][i])
+                     / (counted_turns - short_turns) for i in (0, 1))
+
+print("endless battle of %d turns, output to /dev/null (instructions: %d turns less %d)"
+      % (turns, counted_turns, short_turns))
+print("%-8s %12s %12s %10s %10s %10s" % (
+    "", "instr/turn", "calls/turn", "writes", "us/turn", "peak KiB"))
+for name, ir, seconds, counts, command in (
+        ("game", game_ir, game_time, game_calls, [game]),
+        ("floor", floor_ir, floor_time, floor_calls, [floor, recording])):
+    print("%-8s %12.1f %12.2f %10d %10.2f %10d" % (
+        name, ir, sum(counts.values()) / turns, counts.get("write", 0),
+        seconds * 1e6 / turns, peak_kib(command, script)))
+print("game / floor: %.2fx the instructions a turn (goal: 2.5x at most)" % (game_ir / floor_ir))
+if game_ir > 2.5 * floor_ir:
+    failures.append("a turn takes %.2fx the floor's instructions" % (game_ir / floor_ir))
+print("game / floor: %.2fx the time a turn (goal: 1.3x at most; shown, not checked: a busy"
+      " machine's times vary)" % (game_time / floor_time))
 if game_calls.get("write") != floor_calls.get("write"):
     failures.append("the floor replayed a different number of writes")
 
@@ -116,7 +154,12 @@ short_others = {name: count for name, count in traced(script_for(10))[0].items()
                 if name not in ("read", "write")}
 print("game calls besides read and write: %d (%s)" % (
     sum(others.values()), ", ".join("%s %d" % item for item in sorted(others.items()))))
-print("game reads: %d for %d bytes of input" % (game_calls.get("read", 0), os.path.getsize(script)))
+input_bytes = os.path.getsize(script)
+pages = (input_bytes + 4095) // 4096
+print("game reads: %d for %d bytes of input (goal: a page at a time, %d reads and the one"
+      " that finds the end)" % (game_calls.get("read", 0), input_bytes, pages))
+if game_calls.get("read", 0) > pages + 1:
+    failures.append("%d reads for %d pages of input" % (game_calls.get("read", 0), pages))
 if others != short_others:
     failures.append("calls besides read and write grow with the turns: %s vs %s"
                     % (others, short_others))
@@ -144,12 +187,18 @@ def startup_seconds(command, runs=300):
     return best
 
 
+game_start_ir = instructions([game], empty)
+nothing_start_ir = instructions([nothing], empty)
+print("start-up on empty input: game %d instructions, a do-nothing C program %d: %.2fx"
+      " (goal: 2x at most)" % (game_start_ir, nothing_start_ir, game_start_ir / nothing_start_ir))
+if game_start_ir > 2 * nothing_start_ir:
+    failures.append("start-up takes %.2fx a do-nothing program's instructions"
+                    % (game_start_ir / nothing_start_ir))
 game_start = startup_seconds([game])
 nothing_start = startup_seconds([nothing])
-print("start-up on empty input: game %.0f us, a do-nothing C program %.0f us: %.2fx (goal: 2x at most)"
-      % (game_start * 1e6, nothing_start * 1e6, game_start / nothing_start))
-if game_start > 2 * nothing_start:
-    failures.append("start-up takes %.2fx a do-nothing program" % (game_start / nothing_start))
+print("start-up on empty input: game %.0f us, a do-nothing C program %.0f us: %.2fx (goal: 2x"
+      " at most; shown, not checked)" % (game_start * 1e6, nothing_start * 1e6,
+                                        game_start / nothing_start))
 
 for failure in failures:
     print("FAILED: " + failure)
