@@ -15,7 +15,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build-deb}
 umask 022
 export TZ=UTC LC_ALL=C.UTF-8
-: "${SOURCE_DATE_EPOCH:=$(dpkg-parsechangelog -l packaging/debian/changelog -STimestamp)}"
+# Read in an assignment of its own: were the changelog unreadable, the script
+# stops here (inside `: "${...:=$(...)}"` the failure would pass unseen).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -STimestamp)
+fi
 export SOURCE_DATE_EPOCH
 # CMake reads no CPPFLAGS, so the preprocessor's flags (_FORTIFY_SOURCE) go
 # with the compiler's, as debhelper does. The source folder's path is mapped
@@ -23,8 +27,11 @@ export SOURCE_DATE_EPOCH
 # wherever it is: no path of the machine's reaches the binary.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 mkdir -p "$build"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-CXXFLAGS="$CXXFLAGS -ffile-prefix-map=$(cd "$build"; pwd)=."
+# (One command a line: in "$(a) $(b)" a failure of a would pass unseen.)
+CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS)
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+build_path=$(cd "$build"; pwd)
+CXXFLAGS="$CXXFLAGS $cppflags -ffile-prefix-map=$build_path=."
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF

@@ -15,17 +15,21 @@
 #
 # The addresses go into the manifests (see doc/windows.md). Every time in the
 # downloads is SOURCE_DATE_EPOCH: the newest changelog entry's, unless set.
-# Needs: cmake, g++, dpkg-dev, g++-aarch64-linux-gnu, g++-mingw-w64-x86-64,
-# emscripten, npm, python3.
+# Needs: cmake, make, g++, dpkg-dev, g++-aarch64-linux-gnu,
+# g++-mingw-w64-x86-64, emscripten, npm, python3, librsvg2-bin (the page's
+# icons, by rsvg-convert).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 release=${1:-release}
-shift $(($# > 0 ? 1 : 0))
-addresses=$*  # the downloads' address, the homepage: no spaces in either
+shift $(($# > 0 ? 1 : 0))  # what is left: the downloads' address, the homepage
 umask 022
 export TZ=UTC LC_ALL=C.UTF-8
-: "${SOURCE_DATE_EPOCH:=$(dpkg-parsechangelog -l packaging/debian/changelog -STimestamp)}"
+# Read in an assignment of its own: were the changelog unreadable, the script
+# stops here (inside `: "${...:=$(...)}"` the failure would pass unseen).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -STimestamp)
+fi
 export SOURCE_DATE_EPOCH
 version=$(sed -n 's/^project(vortanox VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 builds=$root/build-release
@@ -84,4 +88,4 @@ echo "== checksums and manifests"
 if [ ! -d packaging/node_modules ]; then
   npm ci --prefix packaging --no-audit --no-fund >/dev/null
 fi
-node packaging/manifests.mjs make "$release" $addresses >/dev/null
+node packaging/manifests.mjs make "$release" "$@" >/dev/null

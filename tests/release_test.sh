@@ -27,8 +27,8 @@ trap 'rm -rf "$work"' EXIT
 # play_all <game> <runner> [crlf]: every transcript, by the helper that plays
 # them all, then the arguments.
 play_all() {
-  local script name
-  for script in tests/transcripts/*.in; do
+  local script name scripts=(tests/transcripts/*.in)
+  for script in "${scripts[@]}"; do
     name=$(basename "$script" .in)
     cmake -DGAME="$1" "-DEMULATOR=$2" -DSCRIPT="$script" \
       -DEXPECTED="tests/transcripts/$name.out" -DACTUAL="$work/actual" \
@@ -37,7 +37,7 @@ play_all() {
   cmake -DGAME="$1" "-DEMULATOR=$2" -DVERSION="$version" \
     -DHELP=tests/transcripts/help.out -DSCRIPT=tests/transcripts/road-of-one-game.in \
     -DEOL="${3:-}" -P tests/arguments_test.cmake
-  echo "$(ls tests/transcripts/*.in | wc -l) transcripts and the arguments, to the letter"
+  echo "${#scripts[@]} transcripts and the arguments, to the letter"
 }
 
 # no_interpreter <game>: a static game asks for no dynamic loader.
