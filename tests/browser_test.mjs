@@ -27,9 +27,9 @@ import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync,
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, describe, test } from 'node:test';
-import { pageParts } from './page_parts.mjs';
 import { chromiumOptions, launchEngine, PROBE, watchedChromiumPage } from './browser_engines.mjs';
 import { serve } from './site_server.mjs';
+import { base26, checksum, rulesTag } from '../web/link-format.js';
 
 const [site, modules, transcripts, screenshot, webSources, part = 'page', engineName = 'chromium'] = process.argv.slice(2);
 const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
@@ -37,7 +37,6 @@ const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 // The game's words (see game_texts.cmake), and the page's own link format.
 const TEXTS = JSON.parse(readFileSync(process.env.VORTANOX_TEXTS, 'utf8'));
 const { pausePrompt: PAUSE, title: TITLE, readyLine: READY, closingWords: CLOSING } = TEXTS;
-const { base26, checksum } = pageParts(webSources, ['base26', 'checksum']);
 const signed = (inner) => `${inner}~${checksum(inner)}`;
 const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
 const PATH = '/games/vortanox/';
@@ -943,20 +942,20 @@ async function linkScenarios() {
     });
     check(offered, 'without a clipboard, the link is offered selected in a field, to copy by hand');
 
-    // A game whose answers will not pack: 9,000 digits for a weapon.
+    // A game whose answers will not pack: 9,000 digits for a weapon, pasted
+    // as three lines (a line holds 4,095 characters at most).
     await page.click('#again');
     let digits = '';
     for (let next = 7; digits.length < 9000; next = (next * 48271) % 2147483647) digits += String(next % 10);
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
-    if (engine.can.has('devtools')) {
-      const session = await page.context().newCDPSession(page);
-      await session.send('Input.insertText', { text: `${digits}\n1\n` });
-      await session.detach();
-      await playByKeys(page, ['4', '2']);
-    } else {
-      await playByKeys(page, [digits, '1', '4', '2']);
-    }
+    await page.evaluate((pasted) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      document.getElementById('terminal')
+        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, `${digits.match(/.{1,3000}/g).join('\n')}\n1\n`);
+    await playByKeys(page, ['4', '2']);
     await page.waitForSelector('#ended', { state: 'visible' });
     check(/too long to share[^]*8000/.test(await page.textContent('#verdict')) && !(await page.isVisible('#copy')),
       `a game whose link would pass 8,000 characters says so and offers none: ${await page.textContent('#verdict')}`);
@@ -1217,7 +1216,14 @@ async function hostileScenarios() {
     const cell = box.height / await page.evaluate(() => window.vortanoxTest().terminal.rows);
     for (const [row, line] of rows.entries()) {
       const at = line.search(/You won|Click here/);
-      if (at >= 0 && row < 40) await page.mouse.click(box.x + (at + 2) * 9, box.y + (row + 0.5) * cell);
+      if (at < 0 || row >= 40) continue;
+      // Hovered, the words are no link: the terminal neither underlines them
+      // nor shows a hand (as it would for a hyperlink it had made).
+      await page.mouse.move(box.x + (at + 2) * 9, box.y + (row + 0.5) * cell);
+      await page.waitForTimeout(150);
+      check(await page.evaluate(() => !document.querySelector('.xterm-cursor-pointer, .xterm-screen a')),
+        `hovered, the words of a hyperlink are no link: ${line.slice(at, at + 12)}`);
+      await page.mouse.click(box.x + (at + 2) * 9, box.y + (row + 0.5) * cell);
     }
     await page.waitForTimeout(300);
     check(popups.length === 0, `clicking the words of a hyperlink opens nothing: ${popups.join(', ')}`);
@@ -1253,12 +1259,12 @@ async function hostileScenarios() {
     });
     // Each link, and why it is refused.
     const links = {
-      'of 9,000 characters': [signed(`v2~${',1.'.repeat(3000)}`), /longer than any link/],
-      'of 2,000,000 characters': [signed(`v2~${'1'.repeat(2000000)}`), /longer than any link/],
+      'of 9,000 characters': [signed(`${rulesTag}~${',1.'.repeat(3000)}`), /longer than any link/],
+      'of 2,000,000 characters': [signed(`${rulesTag}~${'1'.repeat(2000000)}`), /longer than any link/],
       // Within the limit, and unpacked to the most a link may hold, 1 MB of
       // answers, but with a repeat split in two where the page makes one:
       // the dearest link to read, read to its end before it is refused.
-      'that unpacks to 1 MB': [signed(`v2~,1.,*D${base26(3000)}*D${base26(3 * (349524 - 1000))}`), /changed/],
+      'that unpacks to 1 MB': [signed(`${rulesTag}~,1.,*D${base26(3000)}*D${base26(3 * (349524 - 1000))}`), /changed/],
     };
     for (const [what, [fragment, why]] of Object.entries(links)) {
       await page.goto('about:blank');
@@ -1268,6 +1274,116 @@ async function hostileScenarios() {
       check(/cannot be played/.test(verdict) && why.test(verdict) && await screen(page) === '', `a link ${what} is refused: ${verdict}`);
       const longest = await page.evaluate(() => window.longestTask);
       console.log(`a link ${what}: the main thread's longest task while opening it, ${longest ? `${Math.round(longest)} ms` : 'none over 50 ms'}`);
+    }
+  });
+
+  await scenario('a costly link is checked off the page\'s thread, says so at once, and can be stopped', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    // The longest game the limits allow: turns of healing, one wait short of
+    // the most a link may hold, and one past it.
+    const linkOfHealing = (turns) => page.evaluate((count) => {
+      const { linkOf, spellWait } = window.vortanoxTest().links;
+      const [key, answer] = [spellWait(true, ''), (text) => spellWait(false, `${text}\r`)];
+      return linkOf(key + answer(1) + answer(1) + key + key + (answer(3) + key + key).repeat(count)
+        + answer(4) + answer(2) + key);
+    }, turns);
+    const mostTurns = (await page.evaluate(() => window.vortanoxTest().mostWaits) - 8) / 3;
+    const longest = await linkOfHealing(Math.floor(mostTurns));
+    await page.goto('about:blank');
+    await page.goto(`${base}#${longest}`);
+    check(await page.isVisible('#checking') || await page.isVisible('#playback'), 'the page says at once that the link is being checked');
+    check(/Checking the shared game/.test(await page.textContent('#checking')), 'in words, read out (a status)');
+    await page.waitForSelector('#playback', { state: 'visible', timeout: 60000 });
+    await page.click('#skip');
+    await page.waitForSelector('#ended', { state: 'visible', timeout: 60000 });
+    check(await page.textContent('#verdict') === 'The shared game has ended.', 'the longest game the limits allow plays, and Skip shows its end');
+    check((await screen(page)).endsWith(`${CLOSING}${PAUSE}`) || (await screen(page)).includes(CLOSING.split('\n')[0]),
+      'its end is on the terminal');
+
+    await page.goto('about:blank');
+    await page.goto(`${base}#${longest}`);
+    await page.click('#stop-check', { timeout: 5000 }).catch(() => {});
+    if (await page.isVisible('#playback')) {
+      leftOut('stopping the check: it ended first', 'devtools');
+    } else {
+      await endsWith(page, PAUSE);
+      check(!(await page.url()).includes('#'), 'stopped, the check leaves a game of one\'s own, without the link');
+    }
+
+    const tooLong = await linkOfHealing(Math.floor(mostTurns) + 1);
+    await page.goto('about:blank');
+    await page.goto(`${base}#${tooLong}`);
+    await page.waitForSelector('#ended', { state: 'visible', timeout: 60000 });
+    check(/cannot be played: it holds \d+ waits for the player, and a link may hold \d+/.test(await page.textContent('#verdict')),
+      `a link past the most waits is refused, and says why: ${await page.textContent('#verdict')}`);
+  });
+
+  await scenario('a line holds 4,095 characters, whatever brings it, and the game goes on', async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    const paste = (text) => page.evaluate((pasted) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      document.getElementById('terminal')
+        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text);
+    await page.keyboard.press('Enter');
+    await endsWith(page, 'Choose:');
+    // 300,000 digits inserted as one text, as an input method may.
+    const session = await page.context().newCDPSession(page);
+    await session.send('Input.insertText', { text: '0'.repeat(300000) });
+    await session.detach();
+    await page.waitForFunction(() => window.vortanoxTest().screen().endsWith('0'.repeat(4095)));
+    const line = (await screen(page)).split('Choose:').pop();
+    check(line === '0'.repeat(4095), `the line keeps 4,095 of them (${line.length})`);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /opponent:[^]*Choose:$/.test(window.vortanoxTest().screen()));
+    // 10 MB pasted at a question, then at a pause.
+    const tenMegabytes = '0'.repeat(10 * 1024 * 1024);
+    await paste(tenMegabytes);
+    await page.keyboard.press('Enter');
+    await endsWith(page, PAUSE);
+    check((await screen(page)).includes(`Choose:${'0'.repeat(4095)}\n`), 'a 10 MB paste at a question keeps 4,095 characters of its line');
+    await paste(tenMegabytes);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Your Turn.'));
+    check(true, 'after 10 MB pasted at a pause, the game goes on');
+  });
+
+  await scenario('framed by another site, the page plays nothing and takes no keys', async (open) => {
+    // Another origin, whose page frames this one at a link of its choosing.
+    const foreign = { folders: new Map(), pages: new Map() };
+    const foreignOrigin = await serve(foreign);
+    try {
+      foreign.pages.set('/', {
+        type: 'text/html; charset=utf-8',
+        body: `<!doctype html><title>Elsewhere</title><iframe src="${road.link}" width="800" height="600"></iframe>`,
+      });
+      for (const plain of [true, false]) {
+        hosted.plain = plain;
+        const page = await newPage({ viewport: { width: 900, height: 700 } });
+        await page.goto(`${foreignOrigin}/`);
+        await page.waitForTimeout(1500);
+        const frame = page.frames().find((each) => each !== page.mainFrame());
+        const inside = await frame?.evaluate(() => ({
+          framed: !document.getElementById('framed')?.hidden,
+          own: document.getElementById('own-tab')?.href,
+          game: typeof window.vortanoxTest,
+          games: document.documentElement.dataset.games,
+        })).catch(() => null);
+        if (plain) {
+          check(inside?.framed && inside.own === base, `on a plain host, the framed page says where to play, at its own address: ${JSON.stringify(inside)}`);
+          check(inside?.game === 'undefined' && inside.games === undefined, 'and starts no game and plays no link');
+          await page.mouse.click(400, 300);
+          await page.keyboard.type('1\n2\n');
+          check(await frame.evaluate(() => typeof window.vortanoxTest) === 'undefined', 'keys pressed in it reach no game');
+        } else {
+          check(!inside?.framed && inside?.game !== 'function', `where the host forbids frames, the browser shows none: ${JSON.stringify(inside)}`);
+        }
+        await page.context().close();
+      }
+    } finally {
+      hosted.plain = false;
+      foreign.close();
     }
   });
 }

@@ -5,6 +5,7 @@
 // own line discipline shows it.
 //
 //   node judge_test.mjs <site folder> <the page's node_modules> <transcripts>
+//   (or VORTANOX_SITE, VORTANOX_MODULES and VORTANOX_TRANSCRIPTS set)
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -17,7 +18,10 @@ import { firstKeyLength, longestLine } from '../web/key-policy.js';
 import { linkOf, longestLink, spellWait } from '../web/link-format.js';
 import { takeOneKey } from '../web/one-key.js';
 
-const [site, modules, transcripts] = process.argv.slice(2).map((path) => resolve(path));
+// (Or from the environment, as the mutation tool runs it.)
+const [site, modules, transcripts] = (process.argv.length > 2 ? process.argv.slice(2)
+  : [process.env.VORTANOX_SITE, process.env.VORTANOX_MODULES, process.env.VORTANOX_TRANSCRIPTS])
+  .map((path) => resolve(path));
 const top = fileURLToPath(new URL('..', import.meta.url));
 const pty = createRequire(join(modules, 'x'))('xterm-pty');
 
@@ -147,6 +151,15 @@ const ordinaryPlay = readdirSync(transcripts).filter((file) => file.endsWith('.i
   .filter((name) => inputOf(name).length < 10240 && /^[0-9+\- \n]*$/.test(inputOf(name)));
 const answersOf = (input) => input.split('\n').slice(0, -1);
 const healing = (turns) => ['1', '1', ...Array(turns).fill('3'), '4', '2'];
+// The same game's waits spelt as a link spells them, without playing it: the
+// title's pause, the two menus, two pauses, then for each turn of healing its
+// answer and the two pauses that follow it, the unlisted 4, no more games,
+// and the closing pause.
+function healingSpelt(turns) {
+  const [key, answer] = [spellWait(true, ''), (text) => spellWait(false, `${text}\r`)];
+  return key + answer(1) + answer(1) + key + key + (answer(3) + key + key).repeat(turns)
+    + answer(4) + answer(2) + key;
+}
 
 describe('a link judged by the game alone', () => {
   test('every game of ordinary play comes back from its link, as the page showed it', async () => {
@@ -180,10 +193,9 @@ describe('a link judged by the game alone', () => {
   });
 
   test('a link is refused by counts before the game runs, and says why', async () => {
-    const healingGame = await played(healing(200000));
     // 200,000 turns of healing, in a few characters: each turn's waits
     // repeated by one reference back.
-    const long = `${origin}#${linkOf(spelling(healingGame))}`;
+    const long = `${origin}#${linkOf(healingSpelt(200000))}`;
     assert.ok(long.length < origin.length + 60, long);
     assert.match(linkTexts(long), new RegExp(`holds \\d+ waits for the player, and a link may hold ${mostWaits}`));
     // A question answered by a million spaces.
@@ -226,11 +238,12 @@ describe('a link judged by the game alone', () => {
   test('the longest game the limits allow is judged', async () => {
     const turns = Math.floor((mostWaits - 8) / 3);
     const player = await played(healing(turns));
+    assert.equal(spelling(player), healingSpelt(turns));
     assert.ok(player.texts.length <= mostWaits);
     const started = performance.now();
     const verdict = await judged(addressOf(player));
     assert.ok(verdict.played, verdict.why);
     console.log(`# ${player.texts.length} waits (${turns} turns of healing) judged in ${Math.round(performance.now() - started)} ms`);
-    assert.equal(linkTexts(addressOf(await played(healing(turns + 1)))).includes?.('waits for the player'), true);
+    assert.match(linkTexts(`${origin}#${linkOf(healingSpelt(turns + 1))}`), /waits for the player/);
   });
 });

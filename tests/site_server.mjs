@@ -10,7 +10,7 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
 };
 // What doc/web.md asks a host to send, which a <meta> cannot say.
-const HEADERS = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Content-Type-Options': 'nosniff' };
+const ASKED_FOR = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Content-Type-Options': 'nosniff' };
 
 // Serves the folders of `site.folders` (a Map from a path such as
 // '/games/vortanox/' to a folder; the folder nearest a file serves it) as a
@@ -24,10 +24,12 @@ const HEADERS = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Conten
 // browser whose driver tells nothing of the page's console learns it so);
 // what a service worker fetches is left as it is. While `site.down` is true,
 // every connection is cut, as when the host is unreachable. Resolves to the
-// server's origin; `site.close()` stops it.
+// server's origin; `site.close()` stops it. While `site.plain` is true, it
+// sends none of the headers doc/web.md asks for, as many hosts do not.
 export async function serve(site) {
   Object.assign(site, { pages: site.pages ?? new Map(), faults: site.faults ?? new Map(), asked: new Map(), served: 0 });
   const server = createServer((request, response) => {
+    const HEADERS = site.plain ? {} : ASKED_FOR;
     if (site.down) {
       request.socket.destroy();
       return;

@@ -18,6 +18,7 @@
 import { pageHost, runGame, waitingFor, waitingForPlayer, writeAsTheGame } from './host.js';
 import { installKeyboard, say } from './keyboard.js';
 import { gameOfLink, linkOf, longestLink, spellWait } from './link-format.js';
+import { mostWaits } from './judge.js';
 import { playBack, skip } from './playback.js';
 import { speak } from './reading-out.js';
 import { box, fit, freshTerminal, terminal } from './terminal.js';
@@ -208,6 +209,7 @@ window.vortanoxTest = () => ({
   // Bytes written to the terminal as the game writes them.
   write: writeAsTheGame,
   links: { linkOf, gameOfLink, spellWait },
+  mostWaits,
   expecting: waitingFor,
 });
 

@@ -13,10 +13,10 @@ import { gameOfLink, linkOf, longestLink } from './link-format.js';
 import { takeOneKey } from './one-key.js';
 import { newWaits } from './waits.js';
 
-// The most waits a link may hold: a long day's play, eight hours at a wait a
-// second (a battle's turn takes three). Judged, such a game takes well under
-// a second.
-export const mostWaits = 30000;
+// The most waits a link may hold: a day's play, more than five hours at a
+// wait a second (a battle's turn takes three). Judged, such a game takes
+// about half a second.
+export const mostWaits = 20000;
 
 // The texts of the link `address` was opened at (null for none), or why it
 // cannot be played, judged by counts alone: nothing of an address longer
