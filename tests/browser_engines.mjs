@@ -278,9 +278,23 @@ class WebDriverPage {
     return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
   }
 
+  // As Playwright does, waits up to 30 s for the element to be shown first:
+  // a hidden one has no place to click.
   async click(selector) {
-    const { x, y } = await this.middleOf((chosen) => document.querySelector(chosen), selector);
-    await this.mouse.click(x, y);
+    const find = (chosen) => {
+      const element = document.querySelector(chosen);
+      return element && element.getClientRects().length ? element : null;
+    };
+    for (const deadline = Date.now() + 30000; ;) {
+      try {
+        const { x, y } = await this.middleOf(find, selector);
+        await this.mouse.click(x, y);
+        return;
+      } catch (error) {
+        if (Date.now() > deadline) throw error;
+        await new Promise((resolve) => { setTimeout(resolve, 50); });
+      }
+    }
   }
 
   locator(selector) {

@@ -25,13 +25,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { chromiumOptions, launchEngine, PROBE, watchedChromiumPage } from './browser_engines.mjs';
 import { serve } from './site_server.mjs';
 import { base26, checksum, rulesTag } from '../web/link-format.js';
 
-const [site, modules, transcripts, screenshot, webSources, part = 'page', engineName = 'chromium'] = process.argv.slice(2);
+// The folders may be given relative to where the test runs.
+const [site, modules, transcripts, screenshot, webSources] = process.argv.slice(2, 7).map((path) => resolve(path));
+const [part = 'page', engineName = 'chromium'] = process.argv.slice(7);
 const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 
 // The game's words (see game_texts.cmake), and the page's own link format.
@@ -415,6 +417,23 @@ async function pageScenarios() {
     check(/Choose:2\n[^]*Choose:1\n[^]*You swing at Dask Ulverin!\n10 damage![^]*Choose:3\nYou are surrounded by Holy light!\n7 Health!/.test(text),
       'taps play turns of a battle');
     if (failures.length) console.log(`the phone showed:\n${text}`);
+  });
+
+  await scenario('one visit asks for each of the site\'s files once', async (open) => {
+    hosted.log.length = 0;
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    await keptForOffline(page);
+    await page.waitForTimeout(500);
+    // The service worker's own copy of the site apart (it names the worker's
+    // script), and the worker's script itself, which the browser checks.
+    const asked = new Map();
+    for (const { path, by } of hosted.log) {
+      if (!path.startsWith(PATH) || by.endsWith('/sw.js') || path.endsWith('/sw.js')) continue;
+      asked.set(path, (asked.get(path) ?? 0) + 1);
+    }
+    const twice = [...asked].filter(([, count]) => count > 1);
+    check(asked.size >= 5 && twice.length === 0,
+      `each file asked for once: ${[...asked].map(([path, count]) => `${path.slice(PATH.length) || './'} ${count}`).join(', ')}`);
   });
 
   await scenario('installable, and playable offline after one visit', async () => {
@@ -942,19 +961,20 @@ async function linkScenarios() {
     });
     check(offered, 'without a clipboard, the link is offered selected in a field, to copy by hand');
 
-    // A game whose answers will not pack: 9,000 digits for a weapon, pasted
-    // as three lines (a line holds 4,095 characters at most).
+    // A game whose answers will not pack: 9,000 digits for a weapon, given
+    // at once as three lines (a line holds 4,095 characters at most).
+    if (!engine.can.has('devtools')) {
+      leftOut('a game too long to share: its 9,000 digits over three lines need text inserted at once', 'devtools');
+      return;
+    }
     await page.click('#again');
     let digits = '';
     for (let next = 7; digits.length < 9000; next = (next * 48271) % 2147483647) digits += String(next % 10);
     await page.keyboard.press('Enter');
     await endsWith(page, 'Choose:');
-    await page.evaluate((pasted) => {
-      const data = new DataTransfer();
-      data.setData('text/plain', pasted);
-      document.getElementById('terminal')
-        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    }, `${digits.match(/.{1,3000}/g).join('\n')}\n1\n`);
+    const session = await page.context().newCDPSession(page);
+    await session.send('Input.insertText', { text: `${digits.match(/.{1,3000}/g).join('\n')}\n1\n` });
+    await session.detach();
     await playByKeys(page, ['4', '2']);
     await page.waitForSelector('#ended', { state: 'visible' });
     check(/too long to share[^]*8000/.test(await page.textContent('#verdict')) && !(await page.isVisible('#copy')),

@@ -19,7 +19,8 @@ const ASKED_FOR = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Cont
 // { type, body }. `site.faults` maps a path to a function of how many times
 // it was asked for (counted in `site.asked`), which gives a status to answer
 // with or a length to cut the file to (it is given the request too). Every body's length is added to
-// `site.served`. With `site.probe` (a script's source), every page the
+// `site.served`. Each request's path and referrer are logged in `site.log`
+// (what a service worker fetches names the worker's script). With `site.probe` (a script's source), every page the
 // browser opens as a document gets it first, from /vortanox-probe.js (a
 // browser whose driver tells nothing of the page's console learns it so);
 // what a service worker fetches is left as it is. While `site.down` is true,
@@ -27,7 +28,7 @@ const ASKED_FOR = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Cont
 // server's origin; `site.close()` stops it. While `site.plain` is true, it
 // sends none of the headers doc/web.md asks for, as many hosts do not.
 export async function serve(site) {
-  Object.assign(site, { pages: site.pages ?? new Map(), faults: site.faults ?? new Map(), asked: new Map(), served: 0 });
+  Object.assign(site, { pages: site.pages ?? new Map(), faults: site.faults ?? new Map(), asked: new Map(), log: [], served: 0 });
   const server = createServer((request, response) => {
     const HEADERS = site.plain ? {} : ASKED_FOR;
     if (site.down) {
@@ -41,6 +42,7 @@ export async function serve(site) {
     }
     const probed = site.probe && request.headers['sec-fetch-dest'] === 'document';
     site.asked.set(path, (site.asked.get(path) ?? 0) + 1);
+    site.log.push({ path, by: request.headers.referer ?? '' });
     const probe = (body) => (probed ? body.replace('<head>', '<head>\n<script src="/vortanox-probe.js"></script>') : body);
     const made = site.pages.get(path);
     if (made) {

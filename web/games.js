@@ -47,7 +47,8 @@ function settleIn() {
   if (settled) return;
   settled = true;
   new ResizeObserver(() => fit.fit()).observe(box);
-  terminal.focus();
+  // (Unless the player has already put it elsewhere: on the link's field, say.)
+  if (document.activeElement === document.body) terminal.focus();
   navigator.serviceWorker?.register('sw.js').catch(() => {});
 }
 // Runs `then` in a task of its own after the first frame that shows
