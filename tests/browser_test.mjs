@@ -1138,7 +1138,7 @@ async function hostileScenarios() {
       let refused = false;
       try {
         await page.waitForSelector('#ended', { state: 'visible', timeout: 20000 });
-        refused = /cannot be played: it was changed/.test(await page.textContent('#verdict'))
+        refused = /cannot be played: it (was changed|types what a player could not have typed)/.test(await page.textContent('#verdict'))
           && await screen(page) === '' && await gamesEnded(page) === 0;
       } catch {
         // not refused in time
@@ -1376,19 +1376,23 @@ async function hostileScenarios() {
     try {
       foreign.pages.set('/', {
         type: 'text/html; charset=utf-8',
-        body: `<!doctype html><title>Elsewhere</title><iframe src="${road.link}" width="800" height="600"></iframe>`,
+        body: `<!doctype html><title>Elsewhere</title><link rel="icon" href="data:,">
+<iframe src="${road.link}" width="800" height="600"></iframe>`,
       });
       for (const plain of [true, false]) {
         hosted.plain = plain;
-        const page = await newPage({ viewport: { width: 900, height: 700 } });
+        // (A page of the other origin's: not one this test's watch on
+        // requests is for, nor its faults.)
+        const page = await engine.newPage({ viewport: { width: 900, height: 700 } });
         await page.goto(`${foreignOrigin}/`);
         await page.waitForTimeout(1500);
         const frame = page.frames().find((each) => each !== page.mainFrame());
         const inside = await frame?.evaluate(() => ({
-          framed: !document.getElementById('framed')?.hidden,
+          framed: document.getElementById('framed')?.hidden === false,
           own: document.getElementById('own-tab')?.href,
           game: typeof window.vortanoxTest,
           games: document.documentElement.dataset.games,
+          ours: document.getElementById('terminal') !== null,
         })).catch(() => null);
         if (plain) {
           check(inside?.framed && inside.own === base, `on a plain host, the framed page says where to play, at its own address: ${JSON.stringify(inside)}`);
@@ -1396,8 +1400,9 @@ async function hostileScenarios() {
           await page.mouse.click(400, 300);
           await page.keyboard.type('1\n2\n');
           check(await frame.evaluate(() => typeof window.vortanoxTest) === 'undefined', 'keys pressed in it reach no game');
+          for (const fault of await page.faults()) check(false, `the framed page said: ${fault}`);
         } else {
-          check(!inside?.framed && inside?.game !== 'function', `where the host forbids frames, the browser shows none: ${JSON.stringify(inside)}`);
+          check(!inside?.ours, `where the host forbids frames, the browser shows none of the page: ${JSON.stringify(inside)}`);
         }
         await page.context().close();
       }

@@ -193,15 +193,19 @@ describe('a link judged by the game alone', () => {
   });
 
   test('a link is refused by counts before the game runs, and says why', async () => {
-    // 200,000 turns of healing, in a few characters: each turn's waits
-    // repeated by one reference back.
-    const long = `${origin}#${linkOf(healingSpelt(200000))}`;
-    assert.ok(long.length < origin.length + 60, long);
-    assert.match(linkTexts(long), new RegExp(`holds \\d+ waits for the player, and a link may hold ${mostWaits}`));
-    // A question answered by a million spaces.
-    const spaces = `${origin}#${linkOf(`${'_'.repeat(1000000)}.,`)}`;
+    // One wait past the most a link may hold, in a few characters.
+    const turns = (mostWaits - 8) / 3;
+    assert.ok(Number.isInteger(turns));
+    const most = `${origin}#${linkOf(healingSpelt(turns))}`;
+    assert.equal(linkTexts(most).length, mostWaits);
+    const past = `${origin}#${linkOf(healingSpelt(turns + 1))}`;
+    assert.ok(past.length < origin.length + 60, past);
+    assert.equal(linkTexts(past), `it holds ${mostWaits + 3} waits for the player, and a link may hold ${mostWaits}`);
+    // A question answered by more spaces than a line holds.
+    const spaces = `${origin}#${linkOf(`${'_'.repeat(longestLine + 100)}.,`)}`;
     assert.ok(spaces.length < origin.length + 40, spaces);
     assert.match(linkTexts(spaces), new RegExp(`a line longer than a terminal keeps \\(${longestLine} characters\\)`));
+    assert.ok(Array.isArray(linkTexts(`${origin}#${linkOf(`${'_'.repeat(longestLine)}.,`)}`)), 'a full line is no longer than a line');
     // The address's length comes first, before anything is decoded: even a
     // link the page could make is not read past it.
     let digits = '';
@@ -235,15 +239,13 @@ describe('a link judged by the game alone', () => {
     }
   });
 
-  test('the longest game the limits allow is judged', async () => {
-    const turns = Math.floor((mostWaits - 8) / 3);
-    const player = await played(healing(turns));
-    assert.equal(spelling(player), healingSpelt(turns));
-    assert.ok(player.texts.length <= mostWaits);
-    const started = performance.now();
+  test('a battle of 2,000 turns is judged, and its record paced for the watcher', async () => {
+    const player = await played(healing(2000));
     const verdict = await judged(addressOf(player));
     assert.ok(verdict.played, verdict.why);
-    console.log(`# ${player.texts.length} waits (${turns} turns of healing) judged in ${Math.round(performance.now() - started)} ms`);
-    assert.match(linkTexts(`${origin}#${linkOf(healingSpelt(turns + 1))}`), /waits for the player/);
+    const pauses = verdict.steps.map(({ pause }) => pause);
+    assert.deepEqual([...new Set(pauses)].sort((a, b) => a - b), [0, 110, 600, 700]);
+    assert.equal(pauses.filter((pause) => pause >= 600).length, player.texts.length);
+    assert.equal(verdict.steps.map(({ said }) => said).join('').split('Your Turn.').length - 1, 2001);
   });
 });

@@ -214,7 +214,7 @@ window.vortanoxTest = () => ({
   expecting: waitingFor,
 });
 
-// The game's script, loaded after this one, takes its settings from here.
+// The game's script takes its settings from here.
 window.Module = {
   vortanoxHost: pageHost,
   noInitialRun: true,
@@ -231,6 +231,13 @@ window.Module = {
   },
   onAbort: cannotStart,
 };
+
+// The game's script, which takes those settings, is run only here: inside
+// another site's frame, or in the judge's worker, it is not.
+const gameScript = document.createElement('script');
+gameScript.src = 'vortanox.js';
+gameScript.addEventListener('error', cannotStart);
+document.head.append(gameScript);
 
 function cannotStart() {
   checking.hidden = true;
