@@ -2,7 +2,8 @@
 //
 //   node bench/page_load.mjs <site folder> <node_modules> [loads] [engine...]
 //
-// Serves the site and a floor page: the same xterm.js and style sheet, with
+// Serves the site and a floor page: the same xterm.js (from the page's
+// packages: the site bundles it into its one script) and style sheet, with
 // a terminal of the same options that writes the game's first two lines at
 // once, and nothing else. In each engine named (chromium, firefox, webkit;
 // Chromium alone unless any is named; WebKit needs an X display: run under
@@ -28,7 +29,7 @@ const floor = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>floor</title>
 <link rel="stylesheet" href="../game/xterm.css">
 <style>html, body { height: 100%; margin: 0; background: #000; } #terminal { height: 100%; }</style>
-<script defer src="../game/xterm.js"></script>
+<script defer src="../xterm/xterm.js"></script>
 <script defer src="floor.js"></script>
 </head><body><div id="terminal"></div></body></html>`;
 const floorScript = `
@@ -56,7 +57,7 @@ const look = `(() => {
 
 // The site at /game/, the floor page beside it.
 const hosted = {
-  folders: new Map([['/game/', site]]),
+  folders: new Map([['/game/', site], ['/xterm/', join(modules, '@xterm', 'xterm', 'lib')]]),
   pages: new Map([
     ['/floor/', { type: 'text/html; charset=utf-8', body: floor }],
     ['/floor/floor.js', { type: 'text/javascript', body: floorScript }],

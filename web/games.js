@@ -23,7 +23,8 @@ import { playBack, skip } from './playback.js';
 import { speak } from './reading-out.js';
 import { box, fit, freshTerminal, terminal } from './terminal.js';
 
-// The game's WebAssembly, compiled while the rest of the page starts up.
+// The game's WebAssembly, compiled while the rest of the page starts up. (No
+// preload asks for it sooner: WebKit would ask for it twice.)
 const compiled = WebAssembly.compileStreaming(fetch('vortanox.wasm', { credentials: 'same-origin' }));
 compiled.catch(() => {});  // answered where it is used
 
