@@ -12,7 +12,7 @@ number moved by one, true and false swapped, a negation dropped, an `if` or
 strings and preprocessor lines are left alone.
 
 All the work happens in a copy of the checkout's files (DIR/source, DIR is
-build-mutation/ unless named), never in the checkout itself, so an
+build-mutants/ unless named), never in the checkout itself, so an
 interrupted run leaves the checkout as it was; the copy is refreshed from the
 checkout at the start of every run, and its build (DIR/build) is kept, so a
 second run rebuilds only what changed. For each mutant the tool compiles the
@@ -350,8 +350,8 @@ def interrupted(number, frame):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--work", default=os.path.join(ROOT, "build-mutation"),
-                        help="folder for the copy and its build (build-mutation/)")
+    parser.add_argument("--work", default=os.path.join(ROOT, "build-mutants"),
+                        help="folder for the copy and its build (build-mutants/)")
     parser.add_argument("--files", nargs="+", default=GAME_FILES,
                         help="the files to mutate, from the top of the checkout")
     parser.add_argument("--sample", type=int, default=1,
