@@ -408,6 +408,7 @@ def main():
     explained = explained_keys(options.explained)
     tally = {"killed": 0, "killed by a hang": 0, "same code": 0, "not built": 0, "survived": 0}
     survivors = []
+    stale = []  # listed as survivors, but no longer surviving
     try:
         for count, mutant in enumerate(mutants, 1):
             mutant_started = time.monotonic()
@@ -440,6 +441,8 @@ def main():
                 mutant.number, mutant.what), flush=True)
             if verdict == "survived":
                 survivors.append(mutant)
+            elif mutant.key() in explained:
+                stale.append((mutant, verdict))
     except KeyboardInterrupt:
         print("\ninterrupted: the checkout is untouched; the copy is refreshed next time")
         return 130
@@ -456,6 +459,11 @@ def main():
             os.path.relpath(options.explained, ROOT)))
         for mutant in survivors:
             print(("  " if mutant.key() in explained else "* ") + str(mutant))
+    if stale:
+        print("\nlisted in %s but no longer surviving (remove their lines):"
+              % os.path.relpath(options.explained, ROOT))
+        for mutant, verdict in stale:
+            print("  %s: %s" % (verdict, mutant))
     if unexplained:
         print("\n%d survivors (marked *) are not explained: kill each with a test, or add it"
               " to %s with the reason it changes nothing a player sees. Their entries:"
