@@ -3,7 +3,7 @@
 lists the faults the tests let through.
 
     python3 mutation/mutate.py [--work DIR] [--files FILE...] [--sample K]
-                               [--jobs N] [--list] [--keep-going]
+                               [--jobs N] [--list] [--explained FILE]
 
 Each fault (a mutant) is one change to one line: a comparison or an
 arithmetic, logical or assignment operator swapped for its neighbour, a
@@ -18,11 +18,11 @@ checkout at the start of every run, and its build (DIR/build) is kept, so a
 second run rebuilds only what changed. For each mutant the tool compiles the
 one changed file; if the compiler makes the very same object code, the
 mutant cannot change anything and is counted as "same code" with no test
-run. Otherwise it relinks and runs the fast tests (ctest -E FAST_EXCLUDE,
-stopping at the first failure): a failure or a hang kills the mutant. A
-mutant that passes them all is tried again with the slow tests (the
-terminal fault walks, the memory test, valgrind); one that passes those too
-is a survivor, listed with its file, line and change.
+run. Otherwise it relinks and runs the tests in the ROUNDS below, each
+stopping at its first failure: a failure or a hang kills the mutant, and
+only a mutant that passes the fast tests meets the slow ones (the terminal
+fault walks, the memory test, valgrind). One that passes them all is a
+survivor, listed with its file, line and change.
 
 Survivors already explained are listed in mutation/survivors.txt (beside
 this script): each entry says why it changes nothing a player sees, or which
