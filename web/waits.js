@@ -25,16 +25,15 @@ export function newWaits() {
     // What of `data` the line discipline is to be given now, or null when
     // none of it may be typed at this wait.
     take(data) {
-      const keyDue = thisWait?.pause && thisWait.typed === '';
-      if (!thisWait || !fitsWait(keyDue, data)) return null;
+      if (!thisWait) return null;
+      const keyDue = thisWait.pause && thisWait.typed === '';
+      if (!fitsWait(keyDue, data)) return null;
       const key = keyDue ? data.slice(0, firstKeyLength(data)) : '';
       const kept = keptOnLine(line, data.slice(key.length));
       line = kept.line;
       thisWait.typed += key + kept.kept;
       return key + kept.kept;
     },
-    waiting: () => thisWait !== null,
-    isPause: () => thisWait?.pause ?? false,
     count: () => count,
     spelling: () => spelled,
   };

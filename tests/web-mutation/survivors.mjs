@@ -10,7 +10,8 @@ const [reportFile, docFile] = process.argv.slice(2);
 const report = JSON.parse(readFileSync(reportFile, 'utf8'));
 
 // A mutant as the doc names it: the module, the code as written, what it
-// became (whitespace runs as one space).
+// became (whitespace runs as one space); `*` for what it became stands for
+// every mutant of that code.
 const plain = (text) => text.replace(/\s+/g, ' ').trim();
 const keyOf = (module, code, becomes) => `${module} | ${plain(code)} | ${plain(becomes)}`;
 
@@ -44,8 +45,9 @@ for (const row of section.split('\n').filter((line) => line.startsWith('| `'))) 
 }
 
 console.log(`mutants: ${Object.entries(counts).map(([status, count]) => `${count} ${status}`).join(', ')}`);
-const unexplained = [...living.keys()].filter((key) => !named.has(key));
-const gone = [...named].filter((key) => !living.has(key));
+const anyOf = (key) => key.replace(/ \| [^|]*$/, ' | *');
+const unexplained = [...living.keys()].filter((key) => !named.has(key) && !named.has(anyOf(key)));
+const gone = [...named].filter((key) => !living.has(key) && ![...living.keys()].some((alive) => anyOf(alive) === key));
 for (const key of unexplained) console.log(`lives, and doc/web.md does not say why: ${living.get(key)}\n  | \`${key.split(' | ').join('` | `').replace(/\|(?! `)/g, '\\|')}\` | why |`);
 for (const key of gone) console.log(`named in doc/web.md, but no longer lives: ${key}`);
 console.log(`${living.size - unexplained.length} living mutants explained in doc/web.md, ${unexplained.length} not, ${gone.length} named that no longer live`);
