@@ -815,7 +815,9 @@ async function linkScenarios() {
 
   await scenario('each game of ordinary play plays back from its link, exactly as it was played', async (open) => {
     for (const { name, input } of games) {
-      const played = await shared(open, linesOf(input));
+      // (A step that fails says which game it was in.)
+      const named = (step) => step.catch((error) => { throw new Error(`${name}: ${error.message}`); });
+      const played = await named(shared(open, linesOf(input)));
       if (!played.typed) {  // its input ends before the game does: no game's own end
         await played.page.context().close();
         continue;
@@ -826,7 +828,7 @@ async function linkScenarios() {
       check(isOutputWithEcho(played.shown, written, played.typed, whole),
         `${name}: the page shows what node writes, with the answers echoed`);
       check(/#v2~/.test(played.link) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
-      const [page, shown] = await playedBack(open, played.link);
+      const [page, shown] = await named(playedBack(open, played.link));
       fragments.set(name, played.link.split('#')[1]);
       lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #), `
         + `played back from ${page.opened} ms after it was opened: ${name}`);
