@@ -35,7 +35,7 @@ const road = /The road of one game is\s+`#([^`]+)`/.exec(readFileSync(new URL('.
 const links = [
   ['the road of one game', road, true],
   ['a battle of 2,000 turns of healing', healing(2000), true],
-  [`the longest game the limits allow (${mostWaits - 2} waits)`, healing(Math.floor((mostWaits - 8) / 3)), true],
+  [`the longest game the limits allow (${3 * Math.floor((mostWaits - 8) / 3) + 8} waits)`, healing(Math.floor((mostWaits - 8) / 3)), true],
   ['a battle of 209,000 turns of healing', healing(209000) ?? healing(200000), false],
   ['a question answered by 1,000,000 spaces', linkOf(`${'_'.repeat(1000000)}.,`), false],
 ];
@@ -47,23 +47,23 @@ try {
   for (const [what, fragment, plays] of links) {
     const page = await engine.newPage({ viewport: { width: 900, height: 700 } });
     await page.context().addInitScript(() => {
-      window.longestTask = 0;
+      window.seenLongestTask = 0;
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+        for (const entry of list.getEntries()) window.seenLongestTask = Math.max(window.seenLongestTask, entry.duration);
       }).observe({ type: 'longtask', buffered: true });
       const seen = (selector) => {
         const element = document.querySelector(selector);
         return element && !element.hidden && element.textContent.trim() !== '';
       };
       const look = () => {
-        window.firstWords ??= (seen('#checking') || window.vortanoxTest?.().screen()) ? performance.now() : undefined;
-        window.verdict ??= (seen('#playback') || seen('#ended')) ? performance.now() : undefined;
-        if (window.verdict === undefined) requestAnimationFrame(look);
+        window.seenFirstWords ??= (seen('#checking') || window.vortanoxTest?.().screen()) ? performance.now() : undefined;
+        window.seenVerdict ??= (seen('#playback') || seen('#ended')) ? performance.now() : undefined;
+        if (window.seenVerdict === undefined) requestAnimationFrame(look);
       };
       requestAnimationFrame(look);
     });
     await page.goto(`${origin}/game/#${fragment}`);
-    await page.waitForFunction(() => window.verdict !== undefined, undefined, { timeout: 120000 });
+    await page.waitForFunction(() => window.seenVerdict !== undefined, undefined, { timeout: 120000 });
     const played = await page.isVisible('#playback');
     let skip = '-';
     if (played) {
@@ -73,7 +73,7 @@ try {
       skip = `${Math.round(await page.evaluate(() => performance.now()) - started)} ms`;
     }
     const { firstWords, verdict, longestTask } = await page.evaluate(() => ({
-      firstWords: window.firstWords, verdict: window.verdict, longestTask: window.longestTask,
+      firstWords: window.seenFirstWords, verdict: window.seenVerdict, longestTask: window.seenLongestTask,
     }));
     const why = played ? 'plays' : await page.textContent('#verdict');
     console.log(`  ${what} (${fragment.length}): ${Math.round(firstWords)} / ${Math.round(verdict)} ms / ${skip}; `
