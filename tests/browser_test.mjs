@@ -419,6 +419,23 @@ async function pageScenarios() {
     if (failures.length) console.log(`the phone showed:\n${text}`);
   });
 
+  await scenario('the usual keys paste, at a question and at a pause, never the line discipline\'s Ctrl-V', { needs: ['clipboard'] }, async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.evaluate(() => navigator.clipboard.writeText('x'));
+    await page.keyboard.press('Control+V');  // at the title's pause: its key
+    await endsWith(page, 'Choose:');
+    await page.evaluate(() => navigator.clipboard.writeText('1a'));
+    for (const keys of ['Control+V', 'Control+Shift+V', 'Shift+Insert']) {
+      const before = await screen(page);
+      await page.keyboard.press(keys);
+      await page.waitForFunction((was) => window.vortanoxTest().screen() !== was, before);
+      check((await screen(page)) === `${before}1` && /Only numbers/.test(await page.textContent('#cue')),
+        `${keys} pastes at a question what may be typed there, and says what it left out`);
+    }
+    check(!(await screen(page)).includes('^V'), 'the line discipline\'s Ctrl-V never shows');
+  });
+
   await scenario('one visit asks for each of the site\'s files once', async (open) => {
     hosted.log.length = 0;
     const page = await open({ viewport: { width: 900, height: 700 } });
