@@ -23,7 +23,7 @@ import { serve } from '../tests/site_server.mjs';
 
 const [site, modules, loadsArgument, ...engineNames] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const loads = Number(loadsArgument || 10);
-const { title, pausePrompt } = JSON.parse(readFileSync(join(site, '..', 'tests', 'game_texts.json'), 'utf8'));
+const { title, pausePrompt, answerPrompt } = JSON.parse(readFileSync(join(site, '..', 'tests', 'game_texts.json'), 'utf8'));
 // The floor: what any page showing this terminal must do, and no more.
 const floor = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>floor</title>
@@ -86,7 +86,7 @@ async function idleAndInserted(engine) {
   await page.goto(`${origin}/game/`);
   await page.waitForFunction(() => window.vortanoxTest?.().screen().endsWith('. . . '));
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.vortanoxTest().screen().endsWith('Choose:'));
+  await page.waitForFunction((ask) => window.vortanoxTest().screen().endsWith(ask), answerPrompt);
   const session = await page.context().newCDPSession(page);
   await session.send('Performance.enable');
   const busy = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;

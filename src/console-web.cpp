@@ -1,9 +1,9 @@
 // The console's host layer in WebAssembly: a JavaScript host does the input
 // and output, `Module.vortanoxHost` (its contract is in web/host-contract.js):
 // standard input and output under Node.js (web/node-host.js), or the terminal
-// on the web page (web/page.js). Reading and the pause wait
-// for the player, so they suspend the game (Asyncify) until the host has
-// bytes or a key; writing never waits.
+// on the web page (`pageHost`, web/host.js), or the judge of a shared link
+// (web/judge.js). Reading and the pause wait for the player, so they suspend
+// the game (Asyncify) until the host has bytes or a key; writing never waits.
 #include <emscripten.h>
 
 #include <climits>

@@ -10,9 +10,12 @@
 // mouse, locator(selector).boundingBox, getByRole(role, {name}).isVisible and
 // .click, screenshot, and context().close(). What one engine's driver cannot do
 // is said by `engine.can` (see CAPABILITIES); a scenario leaves that step out
-// and says so. Every engine loads the probe (PROBE) first in each page it
-// opens: it records console errors and warnings, uncaught errors, failed
-// loads and Content-Security-Policy violations, which `page.faults()` gives.
+// and says so. Each page gets the probe (PROBE) first: Chromium and Firefox
+// load it themselves into every page they open; for WebKit, whose driver
+// cannot, the test server puts it into each page it serves (site_server.mjs,
+// `site.probe`). It records console errors and warnings, uncaught errors,
+// failed loads and Content-Security-Policy violations, which `page.faults()`
+// gives.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
@@ -70,8 +73,8 @@ export const PROBE = `(() => {
   };
 })();`;
 
-// Starts `name`. `origin` is the test server's, whose pages the probe is put
-// into for WebKit (see site_server.mjs).
+// Starts `name`, with Playwright and the drivers' clients from `modules`
+// (the page's node_modules).
 export async function launchEngine(name, { modules }) {
   const can = new Set(CAPABILITIES[name]);
   const engine = name === 'chromium' ? await chromium(modules) : name === 'firefox' ? await firefox(modules) : await webkit();

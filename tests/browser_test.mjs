@@ -39,8 +39,10 @@ const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 // The game's words (see game_texts.cmake), and the page's own link format.
 const TEXTS = JSON.parse(readFileSync(process.env.VORTANOX_TEXTS, 'utf8'));
 const { pausePrompt: PAUSE, title: TITLE, readyLine: READY, closingWords: CLOSING } = TEXTS;
+const { answerPrompt: ASK, replayPrompt: REPLAY, yourTurn: YOUR_TURN } = TEXTS;
+const asRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const signed = (inner) => `${inner}~${checksum(inner)}`;
-const PROMPT = /(Choose:|\(1=Yes or 2=No\):)/;
+const PROMPT = new RegExp(`(${asRegExp(ASK)}|${asRegExp(REPLAY)})`);
 const PATH = '/games/vortanox/';
 // The folders served, by path: the site, and copies made by a scenario; the
 // faults a scenario gives the host (see site_server.mjs). WebKit's driver
@@ -262,7 +264,7 @@ async function pageScenarios() {
       const written = gameText(shown + '\n');
       const lines = written.slice(spokenUpTo).split('\n').map((line) => line.trim()).filter(Boolean);
       for (const line of lines) check(said.has(line), `read out: ${JSON.stringify(line)}`);
-      const waiting = shown.endsWith(PAUSE) ? PAUSE.trim() : shown.match(/(Choose:|\(1=Yes or 2=No\):)$/)?.[0];
+      const waiting = shown.endsWith(PAUSE) ? PAUSE.trim() : shown.match(new RegExp(`${PROMPT.source}$`))?.[0];
       check(waiting && said.has(waiting), `the prompt now waiting is read out: ${waiting}`);
       spokenUpTo = written.length;
     });
@@ -291,7 +293,7 @@ async function pageScenarios() {
   await scenario('a new game: two answers on one line, then Ctrl-C at a prompt; an ended game echoes nothing', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
     await page.click('#again');
@@ -299,7 +301,7 @@ async function pageScenarios() {
     check(!(await page.isVisible('#ended')), 'a new game starts from the button');
     check((await screen(page)).startsWith(`${TITLE}\n`), 'the new game starts on a clear terminal');
     await page.keyboard.press('x');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.keyboard.type('2 3');
     await page.keyboard.press('Enter');
     await page.waitForFunction((ready) => window.vortanoxTest().screen().includes(ready), READY);
@@ -308,7 +310,7 @@ async function pageScenarios() {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => /Your Turn\.[^]*\. \. \. $/.test(window.vortanoxTest().screen()));
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.keyboard.type('1');
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
@@ -336,7 +338,7 @@ async function pageScenarios() {
     check(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')),
       'Shift+Tab moves focus back into the terminal');
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     const asked = await screen(page);
     for (const key of ['x', 'ArrowUp', 'Escape', '!', 'Tab', 'Alt+1']) await page.keyboard.press(key);
     await page.waitForTimeout(150);
@@ -359,7 +361,7 @@ async function pageScenarios() {
     // The answer fills the prompt's row and one character of the next, then
     // three Backspaces go back across the wrap.
     const columns = await page.evaluate(() => window.vortanoxTest().columns());
-    const typed = '9'.repeat(columns - 'Choose:'.length) + '8';
+    const typed = '9'.repeat(columns - ASK.length) + '8';
     await page.keyboard.type(typed);
     await settled(page, asked);
     for (let i = 0; i < 3; i += 1) await page.keyboard.press('Backspace');
@@ -373,7 +375,7 @@ async function pageScenarios() {
     const page = await open({ viewport: { width: 900, height: 700 } });
     const session = await page.context().newCDPSession(page);
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     const asked = await screen(page);
     await session.send('Input.insertText', { text: 'abc' });
     await page.waitForTimeout(100);
@@ -424,7 +426,7 @@ async function pageScenarios() {
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     await page.evaluate(() => navigator.clipboard.writeText('x'));
     await page.keyboard.press('Control+V');  // at the title's pause: its key
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.evaluate(() => navigator.clipboard.writeText('1a'));
     for (const keys of ['Control+V', 'Control+Shift+V', 'Shift+Insert']) {
       const before = await screen(page);
@@ -711,7 +713,7 @@ async function pageScenarios() {
     if (outcome === 'plays') {
       await page.evaluate(() => window.waitingFor(0));
       await page.keyboard.press('Enter');
-      await endsWith(page, 'Choose:');
+      await endsWith(page, ASK);
     } else {
       check(/has to be served[^]*python3 -m http\.server/.test(await page.textContent('#served-only')),
         'the page gives the command that serves it');
@@ -844,7 +846,7 @@ async function linkScenarios() {
       const whole = played.shown.split('\n').length < scrollback;
       check(isOutputWithEcho(played.shown, written, played.typed, whole),
         `${name}: the page shows what node writes, with the answers echoed`);
-      check(/#v2~/.test(played.link) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
+      check(played.link.includes(`#${rulesTag}~`) && await played.page.isVisible('#copy'), `${name}: the address is the game's link`);
       const [page, shown] = await named(playedBack(open, played.link));
       fragments.set(name, played.link.split('#')[1]);
       lengths.push(`${played.link.length} characters (${played.link.split('#')[1].length} after the #), `
@@ -904,7 +906,7 @@ async function linkScenarios() {
   await scenario('answers given all at once, and answers edited, play back as they were given', async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     const allAtOnce = engine.can.has('devtools');
     if (allAtOnce) {
       const session = await page.context().newCDPSession(page);
@@ -922,13 +924,13 @@ async function linkScenarios() {
     await page.keyboard.press('ArrowDown');  // a key of several bytes
     await endsWith(page, PAUSE);
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.keyboard.type('39');
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
     await page.keyboard.type('4');
     await page.keyboard.press('Enter');
-    await endsWith(page, '(1=Yes or 2=No):');
+    await endsWith(page, REPLAY);
     await page.keyboard.type('2');
     await page.keyboard.press('Enter');
     await endsWith(page, `${CLOSING}${PAUSE}`);
@@ -946,7 +948,7 @@ async function linkScenarios() {
     const page = await open({ viewport: { width: 900, height: 700 } });
     const before = await page.evaluate(() => history.length);
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
     check(!(await page.url()).includes('#') && !(await page.isVisible('#copy')), 'a game ended by Ctrl-C gets no link');
@@ -990,7 +992,7 @@ async function linkScenarios() {
     let digits = '';
     for (let next = 7; digits.length < 9000; next = (next * 48271) % 2147483647) digits += String(next % 10);
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     const session = await page.context().newCDPSession(page);
     await session.send('Input.insertText', { text: `${digits.match(/.{1,3000}/g).join('\n')}\n1\n` });
     await session.detach();
@@ -1027,7 +1029,7 @@ async function linkScenarios() {
       'for another version of the rules': signed(`v3~${body}`),
       'of an older version': `v1~${body}~${sum}`,
       'not a link of this page': 'section-2',
-      'empty parts': 'v2~~',
+      'empty parts': `${rulesTag}~~`,
       'a letter outside the alphabet': `${tag}~${body}Q~${sum}`,
       'a repeat reaching before the start, signed': signed(`${tag}~*CD,`),
       'a repeat that never ends, signed': signed(`${tag}~1.,*BzzzzzZ`),
@@ -1050,7 +1052,7 @@ async function linkScenarios() {
       drawn = (drawn * 48271) % 2147483647;
       return drawn % below;
     };
-    const characters = 'v2~,.*_!+-0123456789abcdefzABCZ%&é/ #?';
+    const characters = `${rulesTag}~,.*_!+-0123456789abcdefzABCZ%&é/ #?`;
     let tried = 0;
     for (let round = 0; round < 200; round += 1) {
       const at = random(fragment.length);
@@ -1183,7 +1185,7 @@ async function hostileScenarios() {
       window.vortanoxTest().terminal.onData((data) => window.heard.push(data));
     });
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     const asked = await screen(page);
     const session = await page.context().newCDPSession(page);
     const ways = {
@@ -1278,10 +1280,10 @@ async function hostileScenarios() {
     check(await screen(page) === title, 'at a pause, neither is taken for the key');
     await page.keyboard.press('Control+S');
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     await page.keyboard.press('Control+S');
     await page.keyboard.type('1');
-    await endsWith(page, 'Choose:1');
+    await endsWith(page, `${ASK}1`);
     await page.keyboard.press('Control+Q');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
@@ -1366,7 +1368,7 @@ async function hostileScenarios() {
         .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     }, text);
     await page.keyboard.press('Enter');
-    await endsWith(page, 'Choose:');
+    await endsWith(page, ASK);
     // 300,000 digits inserted as one text, as an input method may.
     const session = await page.context().newCDPSession(page);
     await session.send('Input.insertText', { text: '0'.repeat(300000) });
@@ -1384,7 +1386,7 @@ async function hostileScenarios() {
     check((await screen(page)).includes(`Choose:${'0'.repeat(4095)}\n`), 'a 10 MB paste at a question keeps 4,095 characters of its line');
     await paste(tenMegabytes);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Your Turn.'));
+    await page.waitForFunction((turn) => window.vortanoxTest().screen().includes(turn), YOUR_TURN);
     check(true, 'after 10 MB pasted at a pause, the game goes on');
   });
 
