@@ -189,6 +189,9 @@ describe('a link judged by the game alone', () => {
       const verdict = await judged(addressOf(player));
       assert.ok(verdict.played, `${JSON.stringify(keys)}: ${verdict.why}`);
       assert.equal(screenOf(verdict), await throughLineDiscipline(player.texts), JSON.stringify(keys));
+      // What comes with a pause's key is there for the game at once, and is
+      // shown to the watcher at once: no pause between its keys.
+      verdict.steps.forEach(({ pause }, at) => assert.ok(pause !== 700 || verdict.steps[at + 1].pause !== 110, JSON.stringify(keys)));
     }
   });
 
@@ -234,6 +237,87 @@ describe('a link judged by the game alone', () => {
     ];
     for (const [what, address, why] of cases) {
       const verdict = await judged(address);
+      assert.equal(verdict.played, false, what);
+      assert.match(verdict.why, why, what);
+    }
+  });
+
+  test('the limits by counts hold at their exact ends', () => {
+    // An address of exactly the longest a link may be is read; one a
+    // character longer is not.
+    let digits = '';
+    for (let next = 7; digits.length < longestLink - 200; next = (next * 48271) % 2147483647) {
+      digits += digits.length % 50 === 49 ? '.' : String(next % 10);
+    }
+    const fragment = linkOf(`${digits}.,`);
+    const at = (length) => `${origin}${'p'.repeat(length - origin.length - fragment.length - 1)}#${fragment}`;
+    assert.equal(at(longestLink).length, longestLink);
+    assert.deepEqual(linkTexts(at(longestLink)), [`${digits.replace(/\./g, '\r')}\r`]);
+    assert.equal(linkTexts(at(longestLink + 1)), 'it is longer than any link of this page');
+    // A line as long as a terminal keeps and the longest key is read; one a
+    // character longer is not.
+    const line = (length) => linkTexts(`${origin}#${linkOf(`${'_'.repeat(length)}.,`)}`);
+    assert.ok(Array.isArray(line(longestLine + 64)), 'a full line and a key');
+    assert.match(line(longestLine + 65), /a line longer than a terminal keeps/);
+  });
+
+  test("what the game writes is recorded as the page shows it: a letter split between writes whole, a C1 control as U+FFFD", async () => {
+    // A game of one pause, passed with Enter, that writes these.
+    const writes = [[0x31, 0xe2], [0x82, 0xac, 0x0a], [0xc2, 0x9b], [0x61, 0xc2], [0x85, 0x62]];
+    const writer = {
+      async play(host) {
+        for (const [at, bytes] of writes.entries()) {
+          host.write(Uint8Array.from(bytes));
+          if (at === 1) host.takeKey();
+        }
+      },
+    };
+    const verdict = await judge(writer, pty, [''], linkOf(spellWait(true, '')));
+    assert.ok(verdict.played, verdict.why);
+    assert.equal(screenOf(verdict), '1\u20ac\r\n\ufffda\ufffdb');
+    assert.equal(verdict.steps.map(({ said }) => said).join(''), '1\u20ac\n\ufffda\ufffdb');
+    assert.equal(verdict.steps.length, 2);
+  });
+
+  test('keys of every kind play back as the page showed them', async () => {
+    const road = await played(answersOf(inputOf('road-of-one-game')));
+    const question = road.pauses.indexOf(false);
+    const twoPauses = road.pauses.findIndex((pause, at) => pause && road.pauses[at + 1]);
+    assert.ok(twoPauses >= 0 && road.texts[twoPauses + 1] === '', 'a pause with a pause after it');
+    const cases = [
+      // [what, the wait, its text]
+      ['Ctrl-Z before the answer, which stops nothing on the page', question, '\x1a1\r'],
+      ['Ctrl-\\ before the answer, which stops nothing on the page', question, '\x1c1\r'],
+      ['a line of more keys than are shown one by one, erased', question, '12345678901234567890\x15 1\r'],
+      ['as many keys as are shown one by one, the last Ctrl-Z', question, '123456789012345\x1a1\r'],
+      ['a line erased and typed again, more than the terminal is handed at once', question,
+        `${'1'.repeat(4000)}\x15${'2'.repeat(4000)}\x15 1\r`],
+      ['the key of the next pause typed with a pause\'s key', twoPauses, 'x1'],
+    ];
+    for (const [what, wait, text] of cases) {
+      const texts = [...road.texts];
+      texts[wait] = text;
+      const address = `${origin}#${linkOf(texts.map((each, wait) => spellWait(road.pauses[wait], each)).join(''))}`;
+      const verdict = await judged(address);
+      assert.ok(verdict.played, `${what}: ${verdict.why}`);
+      assert.equal(screenOf(verdict), await throughLineDiscipline(texts), what);
+      // Each pause between keys follows a key the watcher sees.
+      assert.ok(verdict.steps.every(({ pause, shown }) => pause !== 110 || shown !== ''), what);
+    }
+  });
+
+  test('a link the counts let by is still refused when the game shows it is not one of this page\'s', async () => {
+    const road = await played(answersOf(inputOf('road-of-one-game')));
+    const question = road.pauses.indexOf(false);
+    const withText = (text) => road.texts.map((each, wait) => spellWait(road.pauses[wait], wait === question ? text : each)).join('');
+    const ranOut = await played(answersOf(inputOf('road-of-one-game')).slice(0, 3));
+    assert.equal(ranOut.ended, false);
+    const cases = [
+      ['a line longer than a terminal keeps', withText(`${'1'.repeat(longestLine + 10)}\r`), /could not have typed/],
+      ['input that ran out at a question', spelling(ranOut), /still waits/],
+    ];
+    for (const [what, spelt, why] of cases) {
+      const verdict = await judged(`${origin}#${linkOf(spelt)}`);
       assert.equal(verdict.played, false, what);
       assert.match(verdict.why, why, what);
     }
