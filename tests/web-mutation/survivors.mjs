@@ -23,14 +23,15 @@ function codeAt(source, { start, end }) {
 }
 
 const living = new Map();
+const timedOut = new Set();  // how a slow machine may end a mutant that lives
 const counts = {};
 for (const [file, { source, mutants }] of Object.entries(report.files)) {
   for (const mutant of mutants) {
     counts[mutant.status] = (counts[mutant.status] ?? 0) + 1;
+    const key = keyOf(file.split('/').pop(), codeAt(source, mutant.location), mutant.replacement ?? '');
+    if (mutant.status === 'Timeout') timedOut.add(key);
     if (mutant.status !== 'Survived' && mutant.status !== 'NoCoverage') continue;
-    const module = file.split('/').pop();
-    living.set(keyOf(module, codeAt(source, mutant.location), mutant.replacement ?? ''),
-      `${file}:${mutant.location.start.line} ${mutant.mutatorName} (${mutant.status})`);
+    living.set(key, `${file}:${mutant.location.start.line} ${mutant.mutatorName} (${mutant.status})`);
   }
 }
 
@@ -47,7 +48,10 @@ for (const row of section.split('\n').filter((line) => line.startsWith('| `'))) 
 console.log(`mutants: ${Object.entries(counts).map(([status, count]) => `${count} ${status}`).join(', ')}`);
 const anyOf = (key) => key.replace(/ \| [^|]*$/, ' | *');
 const unexplained = [...living.keys()].filter((key) => !named.has(key) && !named.has(anyOf(key)));
-const gone = [...named].filter((key) => !living.has(key) && ![...living.keys()].some((alive) => anyOf(alive) === key));
+// A named mutant that timed out this time is not known to be killed: a busy
+// machine ends a slow test so.
+const gone = [...named].filter((key) => !living.has(key) && !timedOut.has(key)
+  && ![...living.keys(), ...timedOut].some((alive) => anyOf(alive) === key));
 for (const key of unexplained) console.log(`lives, and doc/web.md does not say why: ${living.get(key)}\n  | \`${key.split(' | ').join('` | `').replace(/\|(?! `)/g, '\\|')}\` | why |`);
 for (const key of gone) console.log(`named in doc/web.md, but no longer lives: ${key}`);
 console.log(`${living.size - unexplained.length} living mutants explained in doc/web.md, ${unexplained.length} not, ${gone.length} named that no longer live`);
