@@ -215,6 +215,13 @@ describe('what may be typed at a wait', () => {
       assert.equal(line.length, length, JSON.stringify(typed));
       assert.equal(kept, typed, `${JSON.stringify(typed)}: every key of a line within its limit goes in`);
     }
+    // Each key that ends or clears a line (Enter, Ctrl-J, Ctrl-D, the
+    // signals, Ctrl-U) makes room for a new one as long.
+    for (const end of ['\r', '\n', '\x04', '\x03', '\x1c', '\x1a', '\x15']) {
+      const typed = `${'7'.repeat(4000)}${end}${'8'.repeat(4000)}`;
+      const { line, kept } = keptOnLine(emptyLine, typed);
+      assert.ok(kept === typed && line.length === 4000, JSON.stringify(end));
+    }
     // A full line takes no more, but an erase makes room for one.
     const full = keptOnLine(emptyLine, '9'.repeat(longestLine)).line;
     assert.equal(keptOnLine(full, '5').kept, '');
