@@ -173,7 +173,7 @@ bool readByteOfSameKey(unsigned char& byte) {
 
 // Takes the whole of one key press: a plain byte, a UTF-8 letter, or an
 // escape sequence (arrows, function keys, Alt with a key). The page and node
-// take a key by the same rule (vortanoxTakeOneKey, web/host-contract.js).
+// take a key by the same rule (takeOneKey, web/one-key.js).
 void readKey() {
   unsigned char byte = 0;
   if (!readByteWaiting(byte)) return;
