@@ -803,7 +803,7 @@ async function ended(page) {
 // Opens `link` in a fresh browser context and lets it play back, skipping to
 // the end unless `atItsPace`; gives the page and its screen at the end.
 // `page.opened` is how long the page took from its address to the title of
-// the game played back (the link's rehearsal included).
+// the game played back (the link's check included).
 async function playedBack(open, link, atItsPace = false) {
   const started = Date.now();
   const page = await open({ viewport: { width: 900, height: 700 } }, link.slice(origin.length));
