@@ -23,7 +23,7 @@
 // of a battle (Chromium) and of the end of a game in each engine beside it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, describe, test } from 'node:test';
@@ -132,6 +132,7 @@ function scenario(name, ...optionsAndBody) {
       check(false, `${error.message.split('\n')[0]}`);
     } finally {
       hosted.down = false;
+      hosted.plain = false;
       for (const page of opened) {
         for (const fault of await page.faults()) check(false, `the browser said: ${fault}`);
         try {
@@ -227,6 +228,14 @@ async function keptForOffline(page) {
 
 const inputOf = (name) => readFileSync(join(transcripts, `${name}.in`), 'utf8');
 const answersOf = (name) => inputOf(name).split('\n').filter(Boolean);
+
+// The next build in the copy of the site `copy`: its style sheet marks it,
+// and its worker and list of files are made again.
+function anotherBuild(copy) {
+  appendFileSync(join(copy, 'page.css'), '\n:root { --build: "second"; }\n');
+  execFileSync('cmake', [`-DSITE=${copy}`, `-DTEMPLATE=${join(webSources, 'sw.js.in')}`,
+    '-P', join(webSources, 'make-worker.cmake')]);
+}
 
 async function pageScenarios() {
   await scenario('the road of one game at the keyboard, read out as it is written', async (open) => {
@@ -527,23 +536,36 @@ async function pageScenarios() {
     check(await settled(page, '') === shown, 'offline, the game\'s link plays it back');
   }
 
-  await scenario('a new build reaches a returning player', async (open) => {
+  // On a host that sends no Cache-Control and files a month old (as after a
+  // month online), a browser may reuse each file for three days without
+  // asking; the worker asks past that. (A reload is the returning visit here:
+  // what a tab still holds in memory of a page's files, the browser reuses
+  // even then, so the new build must show through it too.)
+  await scenario('a new build reaches a returning player at the first visit after it is put up', async (open) => {
     const copy = mkdtempSync(join(tmpdir(), 'vortanox-site-'));
+    const visit = async (page) => {
+      if (!page) return open({ viewport: { width: 900, height: 700 } }, '/updated/');
+      await page.reload();
+      await waitForTitle(page);
+      return page;
+    };
     try {
       cpSync(site, copy, { recursive: true });
+      const monthAgo = Date.now() / 1000 - 30 * 86400;
+      for (const name of readdirSync(copy)) utimesSync(join(copy, name), monthAgo, monthAgo);
+      hosted.plain = true;
       folders.set('/updated/', copy);
-      const page = await open({ viewport: { width: 900, height: 700 } }, '/updated/');
+      let page = await visit(null);
       await keptForOffline(page);
       const build = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--build').trim());
       check(await build() === '', 'the first build has no mark');
+      page = await visit(page);
 
-      // The next build: its style sheet changes, and so does its worker.
-      appendFileSync(join(copy, 'page.css'), '\n:root { --build: "second"; }\n');
-      execFileSync('cmake', [`-DSITE=${copy}`, `-DTEMPLATE=${join(webSources, 'sw.js.in')}`,
-        '-P', join(webSources, 'make-worker.cmake')]);
-      await page.reload();
-      await waitForTitle(page);
-      check(await build() === '"second"', 'the next visit runs the new build');
+      // The next build: its style sheet changes, and so do its worker and
+      // its list of files.
+      anotherBuild(copy);
+      page = await visit(page);
+      check(await build() === '"second"', 'the first visit after the deploy runs the new build');
 
       // Once the new worker has kept the new build, it plays offline too.
       await page.evaluate(() => navigator.serviceWorker.getRegistration().then((kept) => kept.update()));
@@ -590,13 +612,8 @@ async function pageScenarios() {
   // The names of the caches the page's workers keep for the scope `path`.
   const cachesOf = (page, path) => page.evaluate(async (scope) => (await caches.keys())
     .filter((name) => name.startsWith(`vortanox ${scope} `)), origin + path);
-  const anotherBuild = (copy) => {
-    appendFileSync(join(copy, 'page.css'), '\n:root { --build: "second"; }\n');
-    execFileSync('cmake', [`-DSITE=${copy}`, `-DTEMPLATE=${join(webSources, 'sw.js.in')}`,
-      '-P', join(webSources, 'make-worker.cmake')]);
-  };
 
-  await scenario('a deploy caught half-way is never the copy kept; error answers fall back to the kept copy', async (open) => {
+  await scenario('a deploy caught half-way is never the copy kept; error answers and a portal\'s page fall back to the kept copy', async (open) => {
     await withCopy('/half/', async () => {
       // The page comes whole; by the time the worker fetches the game, the
       // host is part-way through writing it. (Which of the two asks first
@@ -635,13 +652,20 @@ async function pageScenarios() {
       await waitForTitle(page);
       hosted.down = false;
 
-      // A host that answers with errors (a 503; a 404 for the game, as a
-      // captive portal might) does not beat the kept copy.
-      for (const [what, path, status] of [['503 for every file', null, 503], ['404 for the game', wasm, 404]]) {
-        for (const file of path ? [path] : ['/half/', ...readdirSync(site).map((name) => `/half/${name}`)]) {
-          faults.set(file, () => ({ status }));
-        }
-        await page.reload();
+      // A host that answers with errors (a 503; a 404 for the game), or a
+      // captive portal that answers every address with its sign-in page,
+      // does not beat the kept copy.
+      const portal = { status: 200, type: 'text/html; charset=utf-8', body: '<!doctype html><title>Sign in</title><p>Sign in to use the Wi-Fi.' };
+      const everyFile = ['/half/', ...readdirSync(site).map((name) => `/half/${name}`)];
+      for (const [what, files, answer] of [
+        ['503 for every file', everyFile, { status: 503 }],
+        ['404 for the game', [wasm], { status: 404 }],
+        ['a portal\'s page for the game', [wasm], portal],
+        ['a portal\'s page for the page\'s script', ['/half/page.js'], portal],
+        ['a portal\'s page for every file but the page', everyFile.filter((file) => file !== '/half/' && file !== '/half/index.html'), portal],
+      ]) {
+        for (const file of files) faults.set(file, () => answer);
+        await page.goto(`${origin}/half/`);
         await waitForTitle(page);
         check(true, `the kept copy plays when the host answers ${what}`);
         for (const file of [...faults.keys()]) faults.delete(file);

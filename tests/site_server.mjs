@@ -18,7 +18,9 @@ const ASKED_FOR = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Cont
 // browser has. `site.pages` maps a path to a page made in memory,
 // { type, body }. `site.faults` maps a path to a function of how many times
 // it was asked for (counted in `site.asked`), which gives a status to answer
-// with or a length to cut the file to (it is given the request too). Every body's length is added to
+// with or a length to cut the file to (it is given the request too), or a
+// page to answer with in its place ({ status, type, body }), as a captive
+// portal does. Every body's length is added to
 // `site.served`. Each request's path and referrer are logged in `site.log`
 // (what a service worker fetches names the worker's script). With `site.probe` (a script's source), every page the
 // browser opens as a document gets it first, from /vortanox-probe.js (a
@@ -26,7 +28,10 @@ const ASKED_FOR = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Cont
 // what a service worker fetches is left as it is. While `site.down` is true,
 // every connection is cut, as when the host is unreachable. Resolves to the
 // server's origin; `site.close()` stops it. While `site.plain` is true, it
-// sends none of the headers doc/web.md asks for, as many hosts do not.
+// sends none of the headers doc/web.md asks for, as many hosts do not, and
+// tells a file's version by its Last-Modified date alone, as
+// `python3 -m http.server` does: a browser may then reuse a file it has for
+// a tenth of its age without asking.
 export async function serve(site) {
   Object.assign(site, { pages: site.pages ?? new Map(), faults: site.faults ?? new Map(), asked: new Map(), log: [], served: 0 });
   const server = createServer((request, response) => {
@@ -56,13 +61,19 @@ export async function serve(site) {
     const file = root ? normalize(join(root, path.slice(prefix.length) || 'index.html')) : null;
     const found = file && file.startsWith(root) ? statSync(file, { throwIfNoEntry: false }) : null;
     const fault = site.faults.get(path)?.(site.asked.get(path), request) ?? {};
+    if (fault.body !== undefined) {
+      response.writeHead(fault.status ?? 200, { ...HEADERS, 'Content-Type': fault.type }).end(fault.body);
+      return;
+    }
     if (fault.status || !found?.isFile()) {
       response.writeHead(fault.status ?? 404, HEADERS).end();
       return;
     }
     const length = fault.length ?? found.size;
     const tag = `"${length}-${found.mtimeMs}"`;  // finer than Last-Modified's seconds
-    if (request.headers['if-none-match'] === tag) {
+    const modified = new Date(Math.floor(found.mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers['if-modified-since'] ?? '');
+    if (site.plain ? since >= modified.getTime() : request.headers['if-none-match'] === tag) {
       response.writeHead(304, HEADERS).end();
       return;
     }
@@ -72,7 +83,7 @@ export async function serve(site) {
     response.writeHead(200, {
       ...HEADERS,
       'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-      ETag: tag,
+      ...(site.plain ? { 'Last-Modified': modified.toUTCString() } : { ETag: tag }),
     });
     response.end(body);
   });

@@ -158,11 +158,11 @@ async function judgeLink() {
     cannotStart();
     return;
   }
-  judging = new Worker('page.js');  // the same script, as the judge
+  judging = new Worker(pageScript);  // the same script, as the judge
   const answer = await new Promise((resolve) => {
     judging.addEventListener('message', ({ data }) => resolve(data));
     judging.addEventListener('error', () => resolve({ played: false, why: 'it could not be checked' }));
-    judging.postMessage({ compiled: module, address: location.href });
+    judging.postMessage({ compiled: module, address: location.href, gameScript: gameScript.src });
   });
   if (!judging) return;  // the player stopped the check
   judging.terminate();
@@ -235,8 +235,11 @@ window.Module = {
 
 // The game's script, which takes those settings, is run only here: inside
 // another site's frame, or in the judge's worker, it is not.
+// Both scripts are asked for at the addresses the page names (with their
+// build's hash), which the judge's worker uses too.
 const gameScript = document.createElement('script');
-gameScript.src = 'vortanox.js';
+gameScript.src = document.querySelector('link[rel=preload][as=script]')?.href ?? 'vortanox.js';
+const pageScript = document.querySelector('script[src^="page.js"]')?.src ?? 'page.js';
 gameScript.addEventListener('error', cannotStart);
 document.head.append(gameScript);
 
