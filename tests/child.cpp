@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace child {
 
@@ -30,7 +31,7 @@ void useAs(int fd, int target) {
 
 const char* gamePath() { return VORTANOX_GAME; }
 
-void becomeGame(const GameSetup& setup) {
+void becomeGame(const GameSetup& setup, const std::vector<std::string>& runner) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const rlimit noCore{0, 0};  // Ctrl-\ would leave a core file
   setrlimit(RLIMIT_CORE, &noCore);
@@ -47,7 +48,11 @@ void becomeGame(const GameSetup& setup) {
   useAs(err, STDERR_FILENO);
   close_range(3, ~0u, 0);
   for (const std::string& setting : setup.environment) putenv(const_cast<char*>(setting.c_str()));
-  execl(VORTANOX_GAME, VORTANOX_GAME, static_cast<char*>(nullptr));
+  std::vector<char*> command;
+  for (const std::string& word : runner) command.push_back(const_cast<char*>(word.c_str()));
+  command.push_back(const_cast<char*>(VORTANOX_GAME));
+  command.push_back(nullptr);
+  execv(command[0], command.data());
   _exit(127);
 }
 

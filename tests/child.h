@@ -26,10 +26,11 @@ struct GameSetup {
   rlim_t stackBytes = 0;                 // 0: the usual stack
 };
 
-// In a forked child: sets up `setup` and becomes the game. The child dies
-// with the test (no game is left behind when the test is killed) and leaves
-// no core file.
-[[noreturn]] void becomeGame(const GameSetup& setup);
+// In a forked child: sets up `setup` and becomes the game, run under `runner`
+// (a program and its arguments, such as valgrind) when one is named. The child
+// dies with the test (no game is left behind when the test is killed) and
+// leaves no core file.
+[[noreturn]] void becomeGame(const GameSetup& setup, const std::vector<std::string>& runner = {});
 
 // Forks and starts the game. Returns its process id.
 pid_t startGame(const GameSetup& setup);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "command-line.h"
 
@@ -38,6 +39,23 @@ TEST(CommandLine, TheLineFitsItsBuffer) {
   char roomy[256];
   describeWrongArgument("two words", roomy, sizeof roomy);
   EXPECT_STREQ(roomy, "vortanox: unknown argument \"two words\" (see vortanox --help)\n");
+}
+
+// Printable ASCII, from the space to `~`, is shown as itself; every other
+// byte as \xNN, so that no argument can act on the terminal that shows it.
+TEST(CommandLine, ShowsPrintableBytesAndEscapesTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" ", " "},  // the printable edges
+      {"~", "~"},
+      {"\x1f", "\\x1f"},  // a byte past each
+      {"\x7f", "\\x7f"},
+  };
+  for (const auto& [argument, shown] : cases) {
+    char line[256];
+    describeWrongArgument(argument, line, sizeof line);
+    EXPECT_EQ(std::string(line),
+              "vortanox: unknown argument \"" + std::string(shown) + "\" (see vortanox --help)\n");
+  }
 }
 
 }  // namespace

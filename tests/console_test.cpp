@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game_texts.h"
 #include "play.h"
 
 namespace vortanox {
@@ -106,6 +107,27 @@ TEST(Pause, OnAFileWritesAndReadsNothing) {
                    }),
             "");
   EXPECT_EQ(value, 5);
+}
+
+// Every run of a process starts afresh, as the page's "New game" does: a run
+// after one whose output failed must be seen, and a run on a terminal after
+// one on a file must pause.
+TEST(RestartConsole, ForgetsFailedOutputAndWhatInputWas) {
+  played(
+      "",
+      [] {
+        pauseForKey();  // asks whether input is a terminal: a file is not
+        writeText("lost");
+      },
+      From::file, To::full);
+  EXPECT_EQ(played(
+                "k",
+                [] {
+                  writeText("title\n");
+                  pauseForKey();
+                },
+                From::terminal),
+            "title\n" + std::string(texts::pausePrompt) + "\n");
 }
 
 }  // namespace

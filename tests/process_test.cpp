@@ -157,6 +157,42 @@ TEST(Input, InputThatCannotBeReadPlaysAsEmptyInput) {
   close(folder);
 }
 
+// On a descriptor left non-blocking, the game must sleep until input comes,
+// not try again and again: it waits at its first question on a pipe that stays
+// empty, then input ends. A game that sleeps uses a few ms of CPU time in all;
+// one that spins, as much of the wait as it gets of a core: far more than a
+// tenth of it, even on a busy machine.
+TEST(Input, OnANonBlockingPipeTheGameSleepsUntilInputComes) {
+  const int waitMilliseconds = 2000;
+  int toGame[2];
+  int fromGame[2];
+  ASSERT_EQ(pipe(toGame), 0);
+  ASSERT_EQ(pipe(fromGame), 0);
+  ASSERT_EQ(fcntl(toGame[0], F_SETFL, O_NONBLOCK), 0);
+  const pid_t game = startGame(toGame[0], fromGame[1]);
+  ASSERT_GT(game, 0);
+  close(toGame[0]);
+  close(fromGame[1]);
+
+  std::string screen;
+  pollfd ready{fromGame[0], POLLIN, 0};
+  char chunk[4096];
+  ssize_t got = 0;
+  while (!endsWith(screen, texts::answerPrompt) && poll(&ready, 1, 10000) == 1 &&
+         (got = read(fromGame[0], chunk, sizeof chunk)) > 0)
+    screen.append(chunk, static_cast<std::size_t>(got));
+  EXPECT_TRUE(endsWith(screen, texts::answerPrompt)) << "the first question never came";
+  EXPECT_EQ(poll(&ready, 1, waitMilliseconds), 0) << "the game did not wait for its answer";
+  close(toGame[1]);
+  screen += everythingFrom(fromGame[0], 10);
+  close(fromGame[0]);
+
+  const child::Ending ending = child::awaitEnd(game, 10);
+  EXPECT_TRUE(ending.exitedWithZero());
+  EXPECT_LT(ending.cpuSeconds, waitMilliseconds / 10000.0) << "the game spun while it waited";
+  EXPECT_EQ(screen, fileText(VORTANOX_TRANSCRIPTS "/empty-input.out"));
+}
+
 // A figure of the game's memory in KiB from /proc, as the kernel counts it
 // for the game alone (the memory of the forked test process does not count).
 long memoryKib(pid_t game, const std::string& field) {

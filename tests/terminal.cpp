@@ -43,7 +43,7 @@ void TerminalGame::start(Placement placement) {
   if (game != 0) return;
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
-  if (placement == Placement::Foreground) child::becomeGame(setup);
+  if (placement == Placement::Foreground) child::becomeGame(setup, runner);
   // The session leader stays in the foreground and ends as the game does.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const pid_t player = fork();
@@ -51,7 +51,7 @@ void TerminalGame::start(Placement placement) {
     setpgid(0, 0);
     signal(SIGTTIN, SIG_IGN);
     signal(SIGTTOU, SIG_IGN);
-    child::becomeGame(setup);
+    child::becomeGame(setup, runner);
   }
   int status = 0;
   waitpid(player, &status, 0);
@@ -83,7 +83,7 @@ void TerminalGame::startUnderJobControl(unsigned options) {
       if (options & ReadsFailInBackground) signal(SIGTTIN, SIG_IGN);
       char go = 0;
       (void)!read(readyPipe[0], &go, 1);  // until the terminal is ours
-      child::becomeGame(setup);
+      child::becomeGame(setup, runner);
     }
     close(master);  // the terminal's far end belongs to the test alone
     setpgid(player, player);

@@ -57,7 +57,8 @@ class TerminalGame : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the game on the terminal, with `environment` added to its own.
+  // Starts the game on the terminal, with `environment` added to its own,
+  // under `runner` when one is named.
   void start(Placement placement = Placement::Foreground);
 
   // The game as an interactive shell runs it: in a process group of its own,
@@ -95,6 +96,7 @@ class TerminalGame : public ::testing::Test {
   int orders = -1;
   termios before{};
   std::vector<std::string> environment;
+  std::vector<std::string> runner;  // what the game runs under (see child::becomeGame)
   std::string screen;
   std::size_t seen = 0;
 };

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -117,6 +118,44 @@ TEST_F(TerminalGame, AKeyCutShortStillEndsThePause) {
   }
 }
 
+// Jorvi Pellick's claw, once he is at 39 health or less, has a pause of its
+// own after it, as well as the one before his turn's blow. The bow's 7 a turn
+// takes his 50 to 43, which he answers with fire, then to 36.
+TEST_F(TerminalGame, TheHeavyOpponentsClawHasAPauseOfItsOwn) {
+  // Types a key at each pause until `text` appears; returns how many there were.
+  const auto pausesBefore = [this](const std::string& text) {
+    int pauses = 0;
+    for (;;) {
+      const std::size_t pause = screen.find(pausePrompt, seen);
+      const std::size_t found = screen.find(text, seen);
+      if (found < pause) {
+        seen = found + text.size();
+        return pauses;
+      }
+      if (pause != std::string::npos) {
+        seen = pause + std::strlen(pausePrompt);
+        ++pauses;
+        type("k");
+      } else if (!readSome(5000)) {
+        return -1;
+      }
+    }
+  };
+  start();
+  ASSERT_EQ(pausesBefore(texts::answerPrompt), 1);  // the title's
+  type("3\n");                                      // the bow
+  ASSERT_EQ(pausesBefore(texts::answerPrompt), 0);
+  type("2\n");                                      // Jorvi Pellick
+  ASSERT_EQ(pausesBefore(texts::answerPrompt), 2);  // "Get Ready!", your turn
+  type("1\n");
+  EXPECT_EQ(pausesBefore(texts::yourTurn), 1) << "his turn with fire";
+  ASSERT_EQ(pausesBefore(texts::answerPrompt), 1);
+  type("1\n");
+  EXPECT_EQ(pausesBefore(texts::yourTurn), 2) << "his turn with the claw";
+  type("\x03");
+  endingStatus();
+}
+
 TEST_F(TerminalGame, InputEndedRightAfterANumberLeavesNoPauseWaiting) {
   start();
   ASSERT_TRUE(waitFor(pausePrompt));
@@ -174,6 +213,47 @@ TEST_F(TerminalGame, UnderNohupATerminalThatGoesAwayAtAPauseEndsTheGame) {
   close(master);  // the terminal goes away
   master = -1;
   EXPECT_EQ(nextReport(), Report::ExitedWithZero) << "the game must end when its terminal has gone";
+}
+
+// A terminal some program left with VMIN 0, where a read returns at once with
+// whatever is there: the pause must still wait for its key, and leave the
+// terminal as it was.
+TEST_F(TerminalGame, APauseWaitsForAKeyOnATerminalLeftWithVminZero) {
+  termios left = before;
+  left.c_cc[VMIN] = 0;
+  left.c_cc[VTIME] = 0;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &left), 0);
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  start();
+  ASSERT_TRUE(waitFor(pausePrompt));
+  EXPECT_TRUE(staysQuiet(300)) << "the pause ended without a key";
+  type("k");
+  ASSERT_TRUE(waitFor(texts::answerPrompt));
+  type("\x04");  // end of input: the game winds down without pausing
+  const int status = endingStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expectModesAsBefore();
+}
+
+// A pause under valgrind's memcheck: every byte the pause hands the system
+// (the terminal's modes, the signals' sets and actions) must have been set.
+TEST_F(TerminalGame, APauseUnderValgrind) {
+#ifndef VORTANOX_VALGRIND
+  GTEST_SKIP() << "left out: valgrind is not installed (apt-get install valgrind), or the build "
+                  "has sanitizers";
+#else
+  runner = {VORTANOX_VALGRIND, "--quiet", "--error-exitcode=99"};
+  start();
+  ASSERT_TRUE(waitFor(pausePrompt, 30000));
+  type("k");
+  ASSERT_TRUE(waitFor(texts::answerPrompt, 30000));
+  type("\x04");
+  const int status = endingStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "wait status " << status << "; on the terminal:\n"
+      << screen;
+  expectModesAsBefore();
+#endif
 }
 
 struct Ending {
