@@ -47,11 +47,12 @@ ROOT = os.path.dirname(HERE)
 GAME_FILES = ["src/battle.cpp", "src/Gamev2.cpp", "src/console.cpp",
               "src/command-line.cpp", "src/console-posix.cpp"]
 # The slow tests: the fault walks on a terminal (some 15 s on two cores), the
-# million-turn memory test and the runs under valgrind. The fast ones (every
-# transcript, the unit, manual, process and pipe-fault tests, the terminal
-# tests, the arguments) run for every mutant; the slow ones only for those
-# that pass the fast ones.
-SLOW = r"^(Memory[.]|Faults/FaultsOnTheTerminal[.]|Faults/SignalsOnTheTerminal[.])|[.]valgrind$"
+# million-turn memory test and the runs under valgrind (whole games, and a
+# pause on a terminal). The fast ones (every transcript, the unit, manual,
+# process and pipe-fault tests, the other terminal tests, the arguments) run
+# for every mutant; the slow ones only for those that pass the fast ones.
+SLOW = (r"^(Memory[.]|Faults/FaultsOnTheTerminal[.]|Faults/SignalsOnTheTerminal[.])|[.]valgrind$"
+        r"|^TerminalGame[.]APauseUnderValgrind$")
 # The tests in three rounds, each stopping at its first failure: the
 # transcripts first, since they kill most mutants soonest and catch a game
 # that loops within seconds; then the other fast tests; then the slow ones.
