@@ -430,6 +430,82 @@ async function pageScenarios() {
     if (failures.length) console.log(`the phone showed:\n${text}`);
   });
 
+  // The lines of the question now asked, from its heading to its prompt
+  // (the options, and the heading block above them), or the prompt alone.
+  const askedMenu = (text) => {
+    const lines = text.split('\n');
+    let first = lines.length - 1;
+    const above = (test) => { while (first > 0 && test(lines[first - 1])) first -= 1; };
+    if (!lines[first].startsWith(ASK)) return lines.slice(first);
+    above((line) => line === '');
+    above((line) => /^[0-9]\. /.test(line));
+    above((line) => line === '');
+    above((line) => line !== '');
+    return lines.slice(first);
+  };
+  // Whether the last `count` lines of the terminal's text are on screen: in
+  // the terminal's view, and the rows that show them inside the window.
+  const lastLinesShown = (page, count) => page.evaluate((wanted) => {
+    const { terminal } = window.vortanoxTest();
+    const buffer = terminal.buffer.active;
+    const lastRow = buffer.baseY + buffer.cursorY - buffer.viewportY;
+    const firstRow = lastRow - wanted + 1;
+    if (firstRow < 0 || lastRow >= terminal.rows) return false;
+    const rows = document.querySelector('.xterm-rows').children;
+    return rows[firstRow].getBoundingClientRect().top >= 0 && rows[lastRow].getBoundingClientRect().bottom <= window.innerHeight;
+  }, count);
+
+  for (const [width, height] of [[740, 300], [360, 640], [360, 740], [900, 700]]) {
+    await scenario(`at ${width}×${height}, each menu is wholly shown while it asks, and the end with its button`, { needs: ['touch'] }, async (open) => {
+      const page = await open({ viewport: { width, height }, hasTouch: true, isMobile: width < 800 });
+      const press = async (key, answer) => {
+        const keys = answer ? [...key, '\r'] : [key];
+        for (const one of keys) {
+          await page.getByRole('button', { name: one === '\r' ? 'Enter' : one, exact: true }).tap();
+        }
+      };
+      const hidden = new Set();
+      await playScript(page, [...TEXTS.roadAnswers], press, async (text) => {
+        const menu = askedMenu(text);
+        if (!(await lastLinesShown(page, menu.length))) hidden.add(menu[0]);
+      });
+      check(hidden.size === 0, `every menu wholly on screen while it asks; not: ${[...hidden].join(', ')}`);
+      await page.waitForSelector('#ended', { state: 'visible' });
+      const end = (await screen(page)).split('\n');
+      const thanks = CLOSING.split('\n')[0];
+      check(end.includes(thanks), `the game ended by its own end: ${JSON.stringify(end.slice(-4))}`);
+      check(await lastLinesShown(page, end.length - end.lastIndexOf(thanks)), `"${thanks}" is on screen`);
+      const again = await page.locator('#again').boundingBox();
+      check(again && again.y >= 0 && again.y + again.height <= height, 'with the button for a new game');
+      await page.screenshot({ path: join(dirname(screenshot), `end-${width}x${height}.png`) });
+    });
+  }
+
+  await scenario('under forced colours, dark and light, the cursor and the selection are seen', { needs: ['devtools'] }, async (open) => {
+    const page = await open({ viewport: { width: 900, height: 700 } });
+    for (const colorScheme of ['dark', 'light']) {
+      await page.emulateMedia({ forcedColors: 'active', colorScheme });
+      const seen = await page.evaluate(async () => {
+        const colourOf = (element) => getComputedStyle(element).backgroundColor;
+        const probe = document.createElement('div');
+        probe.style.backgroundColor = 'Canvas';
+        document.body.append(probe);
+        const canvas = colourOf(probe);
+        probe.remove();
+        const cursor = colourOf(document.querySelector('.xterm-cursor'));
+        const { terminal } = window.vortanoxTest();
+        terminal.selectAll();
+        await new Promise((drawn) => { requestAnimationFrame(() => requestAnimationFrame(drawn)); });
+        const selection = document.querySelector('.xterm-selection div');
+        const found = { canvas, cursor, selection: selection && colourOf(selection) };
+        terminal.clearSelection();
+        return found;
+      });
+      check(seen.cursor !== seen.canvas, `${colorScheme}: the cursor is drawn apart from the background (${JSON.stringify(seen)})`);
+      check(seen.selection && seen.selection !== seen.canvas, `${colorScheme}: the selection is drawn apart from the background (${JSON.stringify(seen)})`);
+    }
+  });
+
   await scenario('the usual keys paste, at a question and at a pause, never the line discipline\'s Ctrl-V', { needs: ['clipboard'] }, async (open) => {
     const page = await open({ viewport: { width: 900, height: 700 } });
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
