@@ -16,8 +16,8 @@
 # The addresses go into the manifests (see doc/windows.md). Every time in the
 # downloads is SOURCE_DATE_EPOCH: the newest changelog entry's, unless set.
 # Needs: cmake, make, g++, dpkg-dev, g++-aarch64-linux-gnu,
-# g++-mingw-w64-x86-64, emscripten, npm, python3, librsvg2-bin (the page's
-# icons, by rsvg-convert).
+# g++-mingw-w64-x86-64, emscripten, npm, python3, librsvg2-bin and zopfli (the
+# page's icons, by rsvg-convert and zopflipng).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
