@@ -56,13 +56,17 @@ export function installKeyboard(newGame, gameHasEnded) {
   });
 
   // The keys under the terminal type into it as the keyboard does; once the
-  // game has ended, Enter starts a new one and the others do nothing.
+  // game has ended, Enter starts a new one and the others do nothing. A key
+  // the page names types its character (HTML holds no control character:
+  // Backspace is DEL, as a terminal's is; Enter is CR).
+  const named = { Backspace: '\x7f', Enter: '\r' };
   for (const button of document.querySelectorAll('#keys button')) {
+    const key = named[button.dataset.key] ?? button.dataset.key;
     button.addEventListener('pointerdown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
       if (waitingFor() !== 'nothing') {
-        terminal.input(button.dataset.key, true);
-      } else if (button.dataset.key === '\r' && gameHasEnded()) {
+        terminal.input(key, true);
+      } else if (key === '\r' && gameHasEnded()) {
         newGame();
       }
     });
