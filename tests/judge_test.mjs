@@ -137,6 +137,66 @@ async function throughLineDiscipline(texts) {
   return shown;
 }
 
+// A game played on the page's line discipline by a player who types each of
+// `typed` in turn at a wait that waits for the player, then Enter at a pause,
+// and at a question 4 (which ends the battle) and then 2 (no more games); at
+// a wait whose input is already there,
+// nothing, but `extra` at the wait numbered `at` (keys pressed while the
+// page, reading what was typed ahead, lets the browser draw). Its waits'
+// texts and the screen it showed.
+async function playedOnThePage(typed, at, extra) {
+  const { master, slave } = pty.openpty();
+  const settings = slave.ioctl('TCGETS');
+  slave.ioctl('TCSETS', new pty.Termios(settings.iflag & ~pty.Flags.IXON, settings.oflag,
+    settings.cflag, settings.lflag, settings.cc));
+  let shown = '';
+  let give = () => {};
+  const decoder = new TextDecoder();
+  master.activate({
+    write(bytes, done) {
+      shown += decoder.decode(bytes, { stream: true });
+      done();
+    },
+    onData(listener) {
+      give = listener;
+      return { dispose() {} };
+    },
+    onBinary: () => ({ dispose() {} }),
+    onResize: () => ({ dispose() {} }),
+  });
+  const texts = [];
+  const pauses = [];
+  const finish = ['4\r', '2\r'];
+  const type = (pause, fresh) => {
+    assert.ok(texts.length < 1000, 'the game ends');
+    const text = slave.readable ? (texts.length === at ? extra : '') : fresh();
+    texts.push(text);
+    pauses.push(pause);
+    if (text) give(text);
+  };
+  const next = () => (slave.readable ? slave.read(1)[0] : undefined);
+  await game.play({
+    read(capacity) {
+      type(false, () => typed.shift() ?? finish.shift() ?? '');
+      return Uint8Array.from(slave.read(capacity));
+    },
+    write(bytes) {
+      slave.write(Array.from(bytes));
+      return true;
+    },
+    isInteractive: () => true,
+    takeKey() {
+      const ordinary = slave.ioctl('TCGETS');
+      slave.ioctl('TCSETS', new pty.Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
+        ordinary.lflag & ~(pty.Flags.ICANON | pty.Flags.ECHO), ordinary.cc));
+      type(true, () => typed.shift() ?? '\r');
+      takeOneKey(next(), next);
+      slave.ioctl('TCSETS', ordinary);
+    },
+  });
+  return { texts, pauses, shown };
+}
+
 // Judges the link at `address` as the page's worker does.
 async function judged(address) {
   const texts = linkTexts(address);
@@ -192,6 +252,22 @@ describe('a link judged by the game alone', () => {
       // What comes with a pause's key is there for the game at once, and is
       // shown to the watcher at once: no pause between its keys.
       verdict.steps.forEach(({ pause }, at) => assert.ok(pause !== 700 || verdict.steps[at + 1].pause !== 110, JSON.stringify(keys)));
+    }
+  });
+
+  test('keys pressed at a question whose answer is already there play back after it', async () => {
+    // What is typed with a pause's key is there when the question after it
+    // begins; keys come at that question.
+    const [title, weapon, opponent] = ['\r', '1\r', '1\r'];
+    for (const [typed, at, extra] of [
+      [[title, weapon, opponent, '\r', '\r3\r'], 5, '1\r'],
+      [[title, weapon, opponent, '\r', '\r3\r3\r'], 5, '2\r4\r'],
+    ]) {
+      const player = await playedOnThePage(typed, at, extra);
+      assert.equal(player.texts[at], extra, 'the keys are in the link');
+      const verdict = await judged(addressOf(player));
+      assert.ok(verdict.played, `${JSON.stringify(extra)}: ${verdict.why}`);
+      assert.equal(screenOf(verdict).replace(/\r\n/g, '\n'), player.shown.replace(/\r\n/g, '\n'), JSON.stringify(extra));
     }
   });
 

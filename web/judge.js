@@ -161,10 +161,25 @@ export async function judge(game, { openpty, Termios, Flags }, texts, fragment) 
     if (!interrupted && !slave.readable) stop('it ends while the game still waits');
   };
 
+  // A wait whose input is already there (answers typed ahead): the page
+  // still takes keys at it while it lets the browser draw now and then, and
+  // they follow what is there.
+  const typeAhead = (pause) => {
+    const text = texts[waits.count() - 1];
+    if (!text) return;
+    if (fitsWait(pause, text)) hand(text);
+    else stop('it types what a player could not have typed');
+  };
+  const typeAt = (pause) => {
+    if (interrupted) return;
+    if (slave.readable) typeAhead(pause);
+    else typeWait(pause);
+  };
+
   const host = {
     read(capacity) {
       waits.begin(false);
-      if (!interrupted && !slave.readable) typeWait(false);
+      typeAt(false);
       if (interrupted) return new Uint8Array(0);
       return Uint8Array.from(slave.read(capacity));
     },
@@ -184,7 +199,7 @@ export async function judge(game, { openpty, Termios, Flags }, texts, fragment) 
       const ordinary = slave.ioctl('TCGETS');
       slave.ioctl('TCSETS', new Termios(ordinary.iflag, ordinary.oflag, ordinary.cflag,
         ordinary.lflag & ~(Flags.ICANON | Flags.ECHO), ordinary.cc));
-      if (!interrupted && !slave.readable) typeWait(true);
+      typeAt(true);
       if (!interrupted) {
         // The bytes of one key are handed over together.
         const next = () => (slave.readable ? slave.read(1)[0] : undefined);
