@@ -95,7 +95,9 @@ terminal.textarea.addEventListener('beforeinput', (event) => {
   typeText(event.inputType === 'insertLineBreak' ? '\n' : event.data ?? event.dataTransfer?.getData('text/plain') ?? '');
 }, { capture: true });
 box.addEventListener('paste', (event) => {
+  event.stopImmediatePropagation();  // the terminal's own paste would pass the rule by
+  const text = event.clipboardData?.getData('text/plain') ?? '';
+  if (!text) return;  // nothing to paste: the browser's own paste does nothing either
   event.preventDefault();
-  event.stopImmediatePropagation();
-  typeText(event.clipboardData?.getData('text/plain') ?? '');
+  typeText(text);
 }, { capture: true });
