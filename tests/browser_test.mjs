@@ -39,7 +39,7 @@ const axeSource = readFileSync(join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 // The game's words (see game_texts.cmake), and the page's own link format.
 const TEXTS = JSON.parse(readFileSync(process.env.VORTANOX_TEXTS, 'utf8'));
 const { pausePrompt: PAUSE, title: TITLE, readyLine: READY, closingWords: CLOSING } = TEXTS;
-const { answerPrompt: ASK, replayPrompt: REPLAY, yourTurn: YOUR_TURN } = TEXTS;
+const { answerPrompt: ASK, replayPrompt: REPLAY, yourTurn: YOUR_TURN, secondMenuLine: SECOND_MENU } = TEXTS;
 const asRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const signed = (inner) => `${inner}~${checksum(inner)}`;
 const PROMPT = new RegExp(`(${asRegExp(ASK)}|${asRegExp(REPLAY)})`);
@@ -306,7 +306,7 @@ async function pageScenarios() {
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
     await page.click('#again');
-    await endsWith(page, '. . . ');
+    await endsWith(page, PAUSE);
     check(!(await page.isVisible('#ended')), 'a new game starts from the button');
     check((await screen(page)).startsWith(`${TITLE}\n`), 'the new game starts on a clear terminal');
     await page.keyboard.press('x');
@@ -315,16 +315,19 @@ async function pageScenarios() {
     await page.keyboard.press('Enter');
     await page.waitForFunction((ready) => window.vortanoxTest().screen().includes(ready), READY);
     let text = await screen(page);
-    check(text.includes('Choose:2 3\n\nChoose your opponent:') && text.includes(`\n\nChoose:\n${READY}\n`), '"2 3" answers both menus');
+    check(text.includes(`${ASK}2 3\n\n${SECOND_MENU}`) && text.includes(`\n\n${ASK}\n${READY}\n`), '"2 3" answers both menus');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => /Your Turn\.[^]*\. \. \. $/.test(window.vortanoxTest().screen()));
+    await page.waitForFunction(([turn, pause]) => {
+      const shown = window.vortanoxTest().screen();
+      return shown.includes(turn) && shown.endsWith(pause);
+    }, [YOUR_TURN, PAUSE]);
     await page.keyboard.press('Enter');
     await endsWith(page, ASK);
     await page.keyboard.type('1');
     await page.keyboard.press('Control+C');
     await page.waitForSelector('#ended', { state: 'visible' });
     text = await settled(page, text);
-    check(text.endsWith('Choose:1^C') && !text.includes(CLOSING.split('\n')[0]),
+    check(text.endsWith(`${ASK}1^C`) && !text.includes(CLOSING.split('\n')[0]),
       'Ctrl-C ends the game at once, as a terminal shows it');
 
     await page.keyboard.type('12 x');
@@ -377,7 +380,7 @@ async function pageScenarios() {
     const erased = (await settled(page, '')).trimEnd();
     check(erased === asked + typed.slice(0, -3), `Backspace erases a wrapped answer on screen: ${JSON.stringify(erased.slice(asked.length - 7))}`);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
+    await page.waitForFunction((menu) => window.vortanoxTest().screen().includes(menu), SECOND_MENU);
   });
 
   await scenario('text that arrives as input events: line ends kept, letters refused, the page no larger', { needs: ['devtools'] }, async (open) => {
@@ -392,7 +395,8 @@ async function pageScenarios() {
       'inserted letters are refused with a cue');
     await session.send('Input.insertText', { text: '1\n1\n' });
     await endsWith(page, `${READY}\n${PAUSE}`);
-    check(/Choose:1\n1\n[^]*Choose:\n$/.test((await screen(page)).split(`${READY}\n`)[0]), 'inserted line ends answer the prompts');
+    check(new RegExp(`^[^]*${asRegExp(ASK)}1\\n1\\n[^]*${asRegExp(ASK)}\\n$`).test((await screen(page)).split(`${READY}\n`)[0]),
+      'inserted line ends answer the prompts');
 
     const nodes = () => page.evaluate(() => document.getElementsByTagName('*').length);
     const before = await nodes();
@@ -403,31 +407,6 @@ async function pageScenarios() {
     const after = await nodes();
     check(after <= before + 80, `the page holds no more than the screen needs (${before} elements, then ${after})`);
     await session.detach();
-  });
-
-  await scenario('a phone: turns played by tapping the keys, no letter keyboard', { needs: ['touch'] }, async (open) => {
-    const phone = await open({ viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true });
-    const tap = async (key) => phone.getByRole('button', { name: key === '\r' ? 'Enter' : key, exact: true }).tap();
-    const fits = await phone.evaluate(() => ({
-      wide: document.documentElement.scrollWidth,
-      columns: window.vortanoxTest().columns(),
-      font: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
-      key: document.querySelector('#keys button').getBoundingClientRect().height,
-      keyboard: document.querySelector('.xterm-helper-textarea').getAttribute('inputmode'),
-    }));
-    check(fits.wide <= 360, `nothing is wider than the phone (${fits.wide} px)`);
-    check(fits.columns >= 36, `the game's lines fit the phone's width (${fits.columns} columns)`);
-    check(fits.font >= 14, `the text is readable without zooming (${fits.font} px)`);
-    check(fits.key >= 44, `the keys are sized for a finger (${fits.key} px)`);
-    check(fits.keyboard === 'none', 'tapping the terminal raises no letter keyboard');
-    let text = await screen(phone);
-    for (const key of ['\r', '2', '\r', '1', '\r', '\r', '\r', '1', '\r', '\r', '\r', '3', '\r']) {
-      await tap(key);
-      text = await settled(phone, text);
-    }
-    check(/Choose:2\n[^]*Choose:1\n[^]*You swing at Dask Ulverin!\n10 damage![^]*Choose:3\nYou are surrounded by Holy light!\n7 Health!/.test(text),
-      'taps play turns of a battle');
-    if (failures.length) console.log(`the phone showed:\n${text}`);
   });
 
   // The lines of the question now asked, from its heading to its prompt
@@ -456,8 +435,23 @@ async function pageScenarios() {
   }, count);
 
   for (const [width, height] of [[740, 300], [360, 640], [360, 740], [900, 700]]) {
-    await scenario(`at ${width}×${height}, each menu is wholly shown while it asks, and the end with its button`, { needs: ['touch'] }, async (open) => {
-      const page = await open({ viewport: { width, height }, hasTouch: true, isMobile: width < 800 });
+    await scenario(`at ${width}×${height}, played by taps on the page's keys: each menu wholly shown while it asks, and the end with its button`, { needs: ['touch'] }, async (open) => {
+      const phone = width < 800;
+      const page = await open({ viewport: { width, height }, hasTouch: true, isMobile: phone });
+      if (phone) {
+        const fits = await page.evaluate(() => ({
+          wide: document.documentElement.scrollWidth,
+          columns: window.vortanoxTest().columns(),
+          font: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
+          key: document.querySelector('#keys button').getBoundingClientRect().height,
+          keyboard: document.querySelector('.xterm-helper-textarea').getAttribute('inputmode'),
+        }));
+        check(fits.wide <= width, `nothing is wider than the phone (${fits.wide} px)`);
+        check(fits.columns >= 36, `the game's lines fit the phone's width (${fits.columns} columns)`);
+        check(fits.font >= 14, `the text is readable without zooming (${fits.font} px)`);
+        check(fits.key >= 44, `the keys are sized for a finger (${fits.key} px)`);
+        check(fits.keyboard === 'none', 'tapping the terminal raises no letter keyboard');
+      }
       const press = async (key, answer) => {
         const keys = answer ? [...key, '\r'] : [key];
         for (const one of keys) {
@@ -471,7 +465,9 @@ async function pageScenarios() {
       });
       check(hidden.size === 0, `every menu wholly on screen while it asks; not: ${[...hidden].join(', ')}`);
       await page.waitForSelector('#ended', { state: 'visible' });
-      const end = (await screen(page)).split('\n');
+      const text = await screen(page);
+      check(text.includes(TEXTS.roadFirstBlow), 'taps play turns of a battle');
+      const end = text.split('\n');
       const thanks = CLOSING.split('\n')[0];
       check(end.includes(thanks), `the game ended by its own end: ${JSON.stringify(end.slice(-4))}`);
       check(await lastLinesShown(page, end.length - end.lastIndexOf(thanks)), `"${thanks}" is on screen`);
@@ -988,8 +984,8 @@ async function linkScenarios() {
       await page.getByRole('button', { name: '3', exact: true }).click();
       const text = await screen(page);
       if (text.endsWith(PAUSE)) seenWaiting.add('pause');
-      if (/Choose:$/.test(text)) seenWaiting.add('question');
-      if (/Choose:[0-9]$/.test(text)) typedOnItsLine = true;
+      if (text.endsWith(ASK)) seenWaiting.add('question');
+      if (new RegExp(`${asRegExp(ASK)}[0-9]$`).test(text)) typedOnItsLine = true;
       await page.waitForTimeout(50);
     }
     check(seenWaiting.size === 2, 'each pause and each question is on screen a while before it is answered');
@@ -1016,7 +1012,10 @@ async function linkScenarios() {
       leftOut('both menus answered by one input event', 'devtools');
       await page.keyboard.type('1');
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => /opponent:[^]*Choose:$/.test(window.vortanoxTest().screen()));
+      await page.waitForFunction(([menu, ask]) => {
+        const shown = window.vortanoxTest().screen();
+        return shown.includes(menu) && shown.endsWith(ask);
+      }, [SECOND_MENU, ASK]);
       await page.keyboard.type('1');
       await page.keyboard.press('Enter');
     }
@@ -1037,7 +1036,8 @@ async function linkScenarios() {
     await page.keyboard.press('x');
     await page.waitForSelector('#copy', { state: 'visible' });
     const shown = await ended(page);
-    const given = allAtOnce ? /Choose:1\n1\n\nChoose your opponent:[^]*\nChoose:4 *\n/ : /Choose:1\n\nChoose your opponent:[^]*\nChoose:1\n[^]*\nChoose:4 *\n/;
+    const [ask, menu] = [asRegExp(ASK), asRegExp(SECOND_MENU)];
+    const given = new RegExp(allAtOnce ? `${ask}1\\n1\\n\\n${menu}[^]*\\n${ask}4 *\\n` : `${ask}1\\n\\n${menu}[^]*\\n${ask}1\\n[^]*\\n${ask}4 *\\n`);
     check(given.test(shown), 'the game went as given');
     const [, replayed] = await playedBack(open, await page.url());
     check(replayed === shown, 'played back, the answers fall where they were given');
@@ -1319,7 +1319,7 @@ async function hostileScenarios() {
     await session.detach();
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
+    await page.waitForFunction((menu) => window.vortanoxTest().screen().includes(menu), SECOND_MENU);
     check(true, 'the game goes on');
   });
 
@@ -1386,7 +1386,7 @@ async function hostileScenarios() {
     await endsWith(page, `${ASK}1`);
     await page.keyboard.press('Control+Q');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vortanoxTest().screen().includes('Choose your opponent:'));
+    await page.waitForFunction((menu) => window.vortanoxTest().screen().includes(menu), SECOND_MENU);
     check(true, 'after Ctrl+S, the game is still shown as it goes');
   });
 
@@ -1474,16 +1474,19 @@ async function hostileScenarios() {
     await session.send('Input.insertText', { text: '0'.repeat(300000) });
     await session.detach();
     await page.waitForFunction(() => window.vortanoxTest().screen().endsWith('0'.repeat(4095)));
-    const line = (await screen(page)).split('Choose:').pop();
+    const line = (await screen(page)).split(ASK).pop();
     check(line === '0'.repeat(4095), `the line keeps 4,095 of them (${line.length})`);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => /opponent:[^]*Choose:$/.test(window.vortanoxTest().screen()));
+    await page.waitForFunction(([menu, ask]) => {
+      const shown = window.vortanoxTest().screen();
+      return shown.includes(menu) && shown.endsWith(ask);
+    }, [SECOND_MENU, ASK]);
     // 10 MB pasted at a question, then at a pause.
     const tenMegabytes = '0'.repeat(10 * 1024 * 1024);
     await paste(tenMegabytes);
     await page.keyboard.press('Enter');
     await endsWith(page, PAUSE);
-    check((await screen(page)).includes(`Choose:${'0'.repeat(4095)}\n`), 'a 10 MB paste at a question keeps 4,095 characters of its line');
+    check((await screen(page)).includes(`${ASK}${'0'.repeat(4095)}\n`), 'a 10 MB paste at a question keeps 4,095 characters of its line');
     await paste(tenMegabytes);
     await page.keyboard.press('Enter');
     await page.waitForFunction((turn) => window.vortanoxTest().screen().includes(turn), YOUR_TURN);

@@ -88,6 +88,12 @@ foreach(question 1 2 3)
   math(EXPR at "${at} + ${skip}")
   string(SUBSTRING "${rest}" ${at} -1 rest)
 endforeach()
+# The second question's heading: the line after the first question's prompt.
+string(FIND "${road}" "${answer_prompt}\n" at)
+string(LENGTH "${answer_prompt}\n" skip)
+math(EXPR at "${at} + ${skip}")
+string(SUBSTRING "${road}" ${at} -1 after_first)
+string(REGEX MATCH "^[^\n]*" second_menu_line "${after_first}")
 string(FIND "${rest}" "\n\n" blow_end)
 string(SUBSTRING "${rest}" 0 ${blow_end} first_blow)
 # The player's health as each of the road's turns shows it, in order.
@@ -96,7 +102,7 @@ string(REGEX MATCHALL "\n${label}[^\n]*" player_health_lines "${road}")
 list(TRANSFORM player_health_lines REPLACE "^\n" "")
 file(STRINGS ${road_script} road_answers)
 
-foreach(text pause_prompt title first_menu_line closing ready_line answer_prompt replay_prompt
+foreach(text pause_prompt title first_menu_line second_menu_line closing ready_line answer_prompt replay_prompt
     your_turn his_turn battle_end player_health_label opponent_health_label first_blow
     player_health_lines)
   if("${${text}}" STREQUAL "")
@@ -117,6 +123,7 @@ string(APPEND header "#ifndef VORTANOX_TESTS_GAME_TEXTS_H_\n#define VORTANOX_TES
 string(APPEND header "namespace texts {\n\n")
 set(json "{\n")
 foreach(pair "pausePrompt|pause_prompt" "title|title" "firstMenuLine|first_menu_line"
+             "secondMenuLine|second_menu_line"
              "closingWords|closing" "readyLine|ready_line" "answerPrompt|answer_prompt"
              "replayPrompt|replay_prompt" "yourTurn|your_turn" "hisTurn|his_turn"
              "battleEnd|battle_end" "playerHealthLabel|player_health_label"
