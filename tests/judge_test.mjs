@@ -5,7 +5,8 @@
 // own line discipline shows it.
 //
 //   node judge_test.mjs <site folder> <the page's node_modules> <transcripts>
-//   (or VORTANOX_SITE, VORTANOX_MODULES and VORTANOX_TRANSCRIPTS set)
+//   (or VORTANOX_SITE, VORTANOX_MODULES and VORTANOX_TRANSCRIPTS set), with
+//   VORTANOX_TEXTS naming the game's words (see game_texts.cmake)
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -24,6 +25,7 @@ const [site, modules, transcripts] = (process.argv.length > 2 ? process.argv.sli
   .map((path) => resolve(path));
 const top = fileURLToPath(new URL('..', import.meta.url));
 const pty = createRequire(join(modules, 'x'))('xterm-pty');
+const TEXTS = JSON.parse(readFileSync(process.env.VORTANOX_TEXTS, 'utf8'));
 
 // The game's script, given its module settings as the page's worker gives
 // them: no run of its own, the compiled WebAssembly, a host for each game.
@@ -406,6 +408,6 @@ describe('a link judged by the game alone', () => {
     const pauses = verdict.steps.map(({ pause }) => pause);
     assert.deepEqual([...new Set(pauses)].sort((a, b) => a - b), [0, 110, 600, 700]);
     assert.equal(pauses.filter((pause) => pause >= 600).length, player.texts.length);
-    assert.equal(verdict.steps.map(({ said }) => said).join('').split('Your Turn.').length - 1, 2001);
+    assert.equal(verdict.steps.map(({ said }) => said).join('').split(TEXTS.yourTurn).length - 1, 2001);
   });
 });
