@@ -260,17 +260,24 @@ describe('a link judged by the game alone', () => {
   test('keys pressed at a question whose answer is already there play back after it', async () => {
     // What is typed with a pause's key is there when the question after it
     // begins; keys come at that question.
+    // (And a pause whose key is there, with nothing of its own.)
     const [title, weapon, opponent] = ['\r', '1\r', '1\r'];
     for (const [typed, at, extra] of [
       [[title, weapon, opponent, '\r', '\r3\r'], 5, '1\r'],
       [[title, weapon, opponent, '\r', '\r3\r3\r'], 5, '2\r4\r'],
+      [[title, weapon, opponent, '\r\r'], -1, ''],
     ]) {
       const player = await playedOnThePage(typed, at, extra);
-      assert.equal(player.texts[at], extra, 'the keys are in the link');
+      if (extra) assert.equal(player.texts[at], extra, 'the keys are in the link');
       const verdict = await judged(addressOf(player));
-      assert.ok(verdict.played, `${JSON.stringify(extra)}: ${verdict.why}`);
-      assert.equal(screenOf(verdict).replace(/\r\n/g, '\n'), player.shown.replace(/\r\n/g, '\n'), JSON.stringify(extra));
+      assert.ok(verdict.played, `${JSON.stringify(typed)}: ${verdict.why}`);
+      assert.equal(screenOf(verdict).replace(/\r\n/g, '\n'), player.shown.replace(/\r\n/g, '\n'), JSON.stringify(typed));
     }
+    // What could not have been typed there is refused there too.
+    const letters = await playedOnThePage([title, weapon, opponent, '\r', '\r3\r'], 5, 'a\r');
+    const refused = await judged(addressOf(letters));
+    assert.equal(refused.played, false);
+    assert.equal(refused.why, 'it types what a player could not have typed');
   });
 
   test('a link is refused by counts before the game runs, and says why', async () => {
