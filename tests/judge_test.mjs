@@ -91,15 +91,15 @@ async function played(answers, keys = []) {
 const spelling = ({ texts, pauses }) => texts.map((text, at) => spellWait(pauses[at], text)).join('');
 const addressOf = (game) => `${origin}#${linkOf(spelling(game))}`;
 
-// What the page's terminal is given for a game typed wait by wait, the whole
-// way through the page's line discipline (as the page plays its own games).
-async function throughLineDiscipline(texts) {
+// The page's line discipline with no flow control, as each game has it: its
+// `slave` end, `give` for what is typed, and `shown()`, what reached the screen.
+function newLine() {
   const { master, slave } = pty.openpty();
   const settings = slave.ioctl('TCGETS');
   slave.ioctl('TCSETS', new pty.Termios(settings.iflag & ~pty.Flags.IXON, settings.oflag,
     settings.cflag, settings.lflag, settings.cc));
   let shown = '';
-  let give = () => {};
+  let toLine = () => {};
   const decoder = new TextDecoder();
   master.activate({
     write(bytes, done) {
@@ -107,12 +107,19 @@ async function throughLineDiscipline(texts) {
       done();
     },
     onData(listener) {
-      give = listener;
+      toLine = listener;
       return { dispose() {} };
     },
     onBinary: () => ({ dispose() {} }),
     onResize: () => ({ dispose() {} }),
   });
+  return { slave, give: (text) => toLine(text), shown: () => shown };
+}
+
+// What the page's terminal is given for a game typed wait by wait, the whole
+// way through the page's line discipline (as the page plays its own games).
+async function throughLineDiscipline(texts) {
+  const { slave, give, shown } = newLine();
   let wait = 0;
   const next = () => (slave.readable ? slave.read(1)[0] : undefined);
   await game.play({
@@ -136,7 +143,7 @@ async function throughLineDiscipline(texts) {
       slave.ioctl('TCSETS', ordinary);
     },
   });
-  return shown;
+  return shown();
 }
 
 // A game played on the page's line discipline by a player who types each of
@@ -147,25 +154,7 @@ async function throughLineDiscipline(texts) {
 // page, reading what was typed ahead, lets the browser draw). Its waits'
 // texts and the screen it showed.
 async function playedOnThePage(typed, at, extra) {
-  const { master, slave } = pty.openpty();
-  const settings = slave.ioctl('TCGETS');
-  slave.ioctl('TCSETS', new pty.Termios(settings.iflag & ~pty.Flags.IXON, settings.oflag,
-    settings.cflag, settings.lflag, settings.cc));
-  let shown = '';
-  let give = () => {};
-  const decoder = new TextDecoder();
-  master.activate({
-    write(bytes, done) {
-      shown += decoder.decode(bytes, { stream: true });
-      done();
-    },
-    onData(listener) {
-      give = listener;
-      return { dispose() {} };
-    },
-    onBinary: () => ({ dispose() {} }),
-    onResize: () => ({ dispose() {} }),
-  });
+  const { slave, give, shown } = newLine();
   const texts = [];
   const pauses = [];
   const finish = ['4\r', '2\r'];
@@ -196,7 +185,7 @@ async function playedOnThePage(typed, at, extra) {
       slave.ioctl('TCSETS', ordinary);
     },
   });
-  return { texts, pauses, shown };
+  return { texts, pauses, shown: shown() };
 }
 
 // Judges the link at `address` as the page's worker does.
